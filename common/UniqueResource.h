@@ -1,0 +1,108 @@
+#pragma once
+#include <windows.h>
+
+// Owners for the system's handles: each releases what it holds on the path that acquired it.
+// Traits give the handle type, its "none" value and how to release it.
+template <typename Traits> class UniqueResource {
+    using T = typename Traits::type;
+
+  public:
+    UniqueResource() = default;
+    explicit UniqueResource(T value) : value_(value) {}
+    ~UniqueResource() { reset(); }
+    UniqueResource(const UniqueResource&) = delete;
+    UniqueResource& operator=(const UniqueResource&) = delete;
+    UniqueResource(UniqueResource&& other) noexcept : value_(other.release()) {}
+    UniqueResource& operator=(UniqueResource&& other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+
+    T get() const { return value_; }
+    explicit operator bool() const { return value_ != Traits::invalid(); }
+    // For functions that fill in a handle: releases what is held first.
+    T* put()
+    {
+        reset();
+        return &value_;
+    }
+    T release()
+    {
+        T value = value_;
+        value_ = Traits::invalid();
+        return value;
+    }
+    void reset(T value = Traits::invalid())
+    {
+        if (value_ != Traits::invalid())
+            Traits::close(value_);
+        value_ = value;
+    }
+
+  private:
+    T value_ = Traits::invalid();
+};
+
+struct KernelHandleTraits {
+    using type = HANDLE;
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
+struct FindHandleTraits {
+    using type = HANDLE;
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { FindClose(h); }
+};
+struct RegKeyTraits {
+    using type = HKEY;
+    static HKEY invalid() { return nullptr; }
+    static void close(HKEY k) { RegCloseKey(k); }
+};
+struct SidTraits {
+    using type = PSID;
+    static PSID invalid() { return nullptr; }
+    static void close(PSID s) { FreeSid(s); }
+};
+struct HeapBlockTraits {
+    using type = void*;
+    static void* invalid() { return nullptr; }
+    static void close(void* p) { HeapFree(GetProcessHeap(), 0, p); }
+};
+
+// A kernel handle where NULL means none (threads, processes, tokens).
+using UniqueHandle = UniqueResource<KernelHandleTraits>;
+using UniqueFindHandle = UniqueResource<FindHandleTraits>;
+using UniqueRegKey = UniqueResource<RegKeyTraits>;
+using UniqueSid = UniqueResource<SidTraits>;
+using UniqueHeapBlock = UniqueResource<HeapBlockTraits>;
+
+// A COM interface pointer that is released when it goes out of scope.
+template <typename I> class ComPtr {
+  public:
+    ComPtr() = default;
+    ~ComPtr() { reset(); }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+
+    I* get() const { return ptr_; }
+    I* operator->() const { return ptr_; }
+    explicit operator bool() const { return ptr_ != nullptr; }
+    I** put()
+    {
+        reset();
+        return &ptr_;
+    }
+    void** put_void() { return reinterpret_cast<void**>(put()); }
+    void reset()
+    {
+        if (ptr_) {
+            ptr_->Release();
+            ptr_ = nullptr;
+        }
+    }
+
+  private:
+    I* ptr_ = nullptr;
+};

@@ -1,0 +1,35 @@
+# Sourced by the scripts: creates a throwaway Wine prefix that behaves as Windows does
+# where the programs depend on it, and keeps one wineserver up for it.
+#   kit_wine_up DIR    create the prefix under DIR and export its environment
+#   kit_wine_down      stop its wineserver (the registry is then flushed)
+
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+
+kit_wine_up() {
+  local dir=$1
+  mkdir -p "$dir/home"
+  export WINEPREFIX="$dir/prefix" WINEARCH=win64 WINEDEBUG=-all HOME="$dir/home"
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export KIT_TEST_PREFIX="$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  "$WINESERVER" -p
+  "$WINE64" wineboot -i >/dev/null 2>&1
+  # A 64-bit Windows has these keys in the 32-bit view; a fresh Wine prefix does not.
+  local key
+  for key in Run Uninstall; do
+    "$WINE64" reg add "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\$key" /reg:32 /f >/dev/null 2>&1
+  done
+  # Windows opens a package with its parameters; Wine's own verb drops them.
+  "$WINE64" reg add 'HKCR\Msi.Package\shell\Open\command' /ve /f \
+    /d 'C:\windows\system32\msiexec.exe /i "%1" %*' >/dev/null 2>&1
+}
+
+kit_wine_down() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  local i
+  for i in $(seq 1 20); do
+    "$WINESERVER" -k 2>/dev/null || break
+    sleep 0.2
+  done
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""Checks that the 32-bit deliverables are what they claim to be: PE32 for i386, GUI
+subsystem, Windows XP (5.01) as the minimum, the manifest and resources they need, and
+imports from Windows' own DLLs only, none of which Windows XP lacks.
+
+    check_deliverables.py BUILD_DIR      (the i686 build tree)
+"""
+import os
+import re
+import sys
+
+import pefile
+
+SYSTEM_DLLS = {'kernel32.dll', 'user32.dll', 'advapi32.dll', 'shell32.dll', 'shlwapi.dll',
+               'ole32.dll', 'oleaut32.dll', 'psapi.dll', 'msvcrt.dll'}
+
+# Functions that Windows XP's system DLLs do not export, but that a toolchain or a
+# careless call can pull in.
+POST_XP = re.compile(r'^(GetTickCount64|InitializeSRWLock|AcquireSRWLock\w*|ReleaseSRWLock\w*|'
+                     r'\w*ConditionVariable\w*|InitOnce\w*|Fls(Alloc|Free|GetValue|SetValue)|'
+                     r'K32\w+|CreateSymbolicLink\w*|GetFinalPathNameByHandle\w*|RegDeleteTree\w*|'
+                     r'RegGetValue\w*|RegDeleteKeyEx\w*|SHGetKnownFolderPath|TaskDialog\w*|'
+                     r'\w+Ex2|GetErrorMode|SetThreadErrorMode|CreateEventEx\w|'
+                     r'GetLocaleInfoEx|LCIDToLocaleName|LocaleNameToLCID|CompareStringEx)$')
+
+PROGRAMS = {
+    'Setup.exe': {'manifest': [b'requireAdministrator', b'uiAccess="false"', b'>true<'],
+                  'icons': [128], 'version': True},
+}
+
+failures = []
+
+
+def fail(program, text):
+    failures.append(f'{program}: {text}')
+
+
+def resources(pe, type_id):
+    if not hasattr(pe, 'DIRECTORY_ENTRY_RESOURCE'):
+        return {}
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id == type_id:
+            found = {}
+            for res in entry.directory.entries:
+                lang = res.directory.entries[0]
+                data = pe.get_data(lang.data.struct.OffsetToData, lang.data.struct.Size)
+                found[res.id] = data
+            return found
+    return {}
+
+
+def check(path, name, wants):
+    pe = pefile.PE(path)
+    if pe.FILE_HEADER.Machine != 0x14c or pe.OPTIONAL_HEADER.Magic != 0x10b:
+        fail(name, 'not a PE32 program for i386')
+    oh = pe.OPTIONAL_HEADER
+    if oh.Subsystem != 2:
+        fail(name, f'subsystem {oh.Subsystem}, not Windows GUI')
+    if (oh.MajorSubsystemVersion, oh.MinorSubsystemVersion) != (5, 1):
+        fail(name, 'subsystem version is not 5.01')
+    if (oh.MajorOperatingSystemVersion, oh.MinorOperatingSystemVersion) != (5, 1):
+        fail(name, 'OS version is not 5.01')
+    for imp in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', []):
+        dll = imp.dll.decode().lower()
+        if dll not in SYSTEM_DLLS:
+            fail(name, f'imports {dll}, which is not a Windows system DLL')
+        for sym in imp.imports:
+            if sym.name and POST_XP.match(sym.name.decode()):
+                fail(name, f'imports {sym.name.decode()} from {dll}, which Windows XP lacks')
+    manifest = resources(pe, 24).get(1)
+    if manifest is None:
+        fail(name, 'no manifest')
+    else:
+        for text in wants['manifest']:
+            if text not in manifest:
+                fail(name, f'manifest lacks {text.decode()}')
+    groups = resources(pe, 14)
+    for icon in wants['icons']:
+        if icon not in groups:
+            fail(name, f'no icon group {icon}')
+    if wants['version']:
+        pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_RESOURCE']])
+        info = {}
+        for fileinfo in getattr(pe, 'FileInfo', [[]])[0]:
+            for table in getattr(fileinfo, 'StringTable', []):
+                if table.LangID.lower() != b'040904b0':
+                    fail(name, f'string table {table.LangID} is not 0409/1200')
+                info.update({k.decode(): v.decode() for k, v in table.entries.items()})
+        expected = {'FileDescription': 'Installer Application', 'FileVersion': '1, 0, 0, 10',
+                    'InternalName': 'Setup', 'OriginalFilename': 'Setup.exe',
+                    'ProductVersion': '1, 0, 0, 10'}
+        for key, value in expected.items():
+            if info.get(key) != value:
+                fail(name, f'version string {key} is {info.get(key)!r}, not {value!r}')
+        fixed = pe.VS_FIXEDFILEINFO[0]
+        if (fixed.FileVersionMS, fixed.FileVersionLS) != (0x10000, 10) or \
+           (fixed.ProductVersionMS, fixed.ProductVersionLS) != (0x10000, 10):
+            fail(name, 'fixed file or product version is not 1.0.0.10')
+        if (fixed.FileFlagsMask, fixed.FileFlags, fixed.FileOS, fixed.FileType) != (0x3F, 0, 4, 1):
+            fail(name, 'fixed version flags, OS or type are not as they should be')
+
+
+def main():
+    build = sys.argv[1]
+    checked = 0
+    for name, wants in PROGRAMS.items():
+        sub = 'setup' if name == 'Setup.exe' else 'launcher'
+        path = os.path.join(build, sub, name)
+        if not os.path.exists(path):
+            fail(name, f'{path} was not built')
+            continue
+        check(path, name, wants)
+        checked += 1
+    for line in failures:
+        print('FAIL', line)
+    print(f'{checked} deliverables checked, {len(failures)} problems')
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,163 @@
+// Setup with no earlier installation: its trace, its exit code and how it opens the
+// new package.
+#include <gtest/gtest.h>
+
+#include "SetupStage.h"
+#include "TestEnv.h"
+
+#include <memory>
+
+namespace {
+
+const wchar_t kNewProductCode[] = L"{A4E2B7C1-6D3F-4B8A-9E15-C07D2F81B364}";
+const wchar_t kNewReadMe[] = L"C:\\Program Files (x86)\\Quorvin\\Vantrelo 2.1\\ReadMe.txt";
+
+std::vector<std::wstring> ExpectedLines(const std::wstring& package)
+{
+    return {L"Start Kestrune\n", L"Install new version\n", L"Try to launch " + package + L"\n"};
+}
+
+// The recorder's log: its command line, then its show command, for each start.
+std::vector<std::wstring> RecordedStarts(const std::wstring& log)
+{
+    std::vector<std::wstring> lines;
+    const std::wstring text = ReadUtf16File(log);
+    size_t start = 0;
+    for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// Setup with the package handler replaced by the recorder: what it hands over.
+struct RecordedOpen {
+    CapturedRun run;
+    std::vector<std::wstring> starts;
+};
+
+RecordedOpen RunWithRecordingHandler(const SetupStage& stage, const std::wstring& arguments)
+{
+    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
+    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
+    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    RecordedOpen result;
+    result.run = stage.Run(arguments);
+    const std::wstring log = recorder + L".log";
+    WaitUntil([&] { return RecordedStarts(log).size() >= 2; }, 20000);
+    result.starts = RecordedStarts(log);
+    return result;
+}
+
+TEST(SetupSpine, NoEarlierInstallationTracesAndInstallsThePackageWithItsCommandLine)
+{
+    const SetupStage stage = SetupStage::Make(L"spine-install");
+    const CapturedRun run = stage.Run(L"/qn");
+
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(ExpectedLines(stage.package), KestruneLines(run));
+    EXPECT_EQ(run.lines.size(), KestruneLines(run).size()) << "nothing but tagged lines";
+
+    // "/qn" reached msiexec: the package installs without any dialog.
+    const bool installed = WaitUntil(
+        [] {
+            return PathExists(kNewReadMe) &&
+                   ReadMachineValue(std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
+                                                 L"\\Uninstall\\") + kNewProductCode,
+                                    L"DisplayVersion").exists;
+        },
+        90000);
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(0u, RunMsiexec(std::wstring(L"/x ") + kNewProductCode + L" /qn"));
+    EXPECT_FALSE(PathExists(kNewReadMe));
+}
+
+struct CommandLineCase {
+    const wchar_t* arguments; // after Setup's quoted name
+    const wchar_t* handedOn;  // what the package receives after its own path
+};
+
+class SetupCommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(SetupCommandLine, IsHandedToThePackageUnchanged)
+{
+    const SetupStage stage = SetupStage::Make(L"spine command line");
+    const RecordedOpen opened = RunWithRecordingHandler(stage, GetParam().arguments);
+
+    EXPECT_EQ(0u, opened.run.exitCode);
+    ASSERT_EQ(2u, opened.starts.size());
+    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
+    EXPECT_EQ(L"\"" + recorder + L"\" /i \"" + stage.package + L"\" " + GetParam().handedOn,
+              opened.starts[0]);
+    EXPECT_EQ(L"5", opened.starts[1]) << "opened with SW_SHOW";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupCommandLine,
+    testing::Values(CommandLineCase{L"", L""},
+                    CommandLineCase{L"   /qn  TARGET=\"C:\\a b\"  ", L"/qn  TARGET=\"C:\\a b\"  "},
+                    CommandLineCase{L"\t/l*v \"x.log\"", L"/l*v \"x.log\""}));
+
+TEST(SetupSpine, LongPackagePathCutsTheTraceLineButOpensTheWholePath)
+{
+    // Tag (21) + "Try to launch " (14) + path: well over 255 characters.
+    const SetupStage stage = SetupStage::Make(L"spine-" + std::wstring(200, L'x'));
+    ASSERT_GT(stage.package.size(), 230u);
+    const RecordedOpen opened = RunWithRecordingHandler(stage, L"/qn");
+
+    const std::vector<std::wstring> lines = KestruneLines(opened.run);
+    ASSERT_EQ(3u, lines.size());
+    const std::wstring full = L"Try to launch " + stage.package + L"\n";
+    EXPECT_EQ(full.substr(0, 255 - 21), lines[2]);
+    EXPECT_EQ(255u, opened.run.lines[2].size());
+
+    ASSERT_EQ(2u, opened.starts.size());
+    EXPECT_NE(std::wstring::npos, opened.starts[0].find(L"\"" + stage.package + L"\" /qn"));
+}
+
+TEST(SetupSpine, MissingPackageIsNotReportedAndExitCodeIsZero)
+{
+    const SetupStage stage = SetupStage::Make(L"spine-no-package", false);
+    const CapturedRun run = stage.Run(L"/qn");
+
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(ExpectedLines(stage.package), KestruneLines(run));
+}
+
+TEST(SetupSpine, ProgramWithoutFolderOpensDataPackageFromTheRoot)
+{
+    // A program file directly in a drive root: its folder is the drive alone.
+    const std::wstring exe = L"C:\\KitSpineRoot.exe";
+    CopyFileOrFail(SetupExe(), exe);
+    const CapturedRun run = RunCaptured(L"\"" + exe + L"\"");
+    DeleteFileW(exe.c_str());
+
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(ExpectedLines(L"C:\\data\\409.msi"), KestruneLines(run));
+}
+
+struct OsCase {
+    const wchar_t* wineVersion; // empty: the prefix's default (Windows 7)
+    DWORD vistaOrLater;
+};
+
+class OsTest : public testing::TestWithParam<OsCase> {};
+
+TEST_P(OsTest, VistaOrLaterFollowsTheReportedMajorVersion)
+{
+    const std::wstring probe = MakeScratchFolder(L"os-probe") + L"\\OsProbe.exe";
+    CopyFileOrFail(StandInExe(L"OsProbe.exe"), probe);
+    std::unique_ptr<ScopedWindowsVersion> version;
+    if (*GetParam().wineVersion)
+        version = std::make_unique<ScopedWindowsVersion>(L"OsProbe.exe", GetParam().wineVersion);
+    const CapturedRun run = RunCaptured(L"\"" + probe + L"\"");
+    EXPECT_EQ(GetParam().vistaOrLater, run.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, OsTest,
+                         testing::Values(OsCase{L"", 1}, OsCase{L"winxp", 0},
+                                         OsCase{L"winxp64", 0}, OsCase{L"win2003", 0},
+                                         OsCase{L"vista", 1}, OsCase{L"win10", 1}));
+
+} // namespace

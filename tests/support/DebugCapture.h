@@ -1,0 +1,20 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// A program run under the Windows debug API, as a debug-output viewer sees it.
+struct CapturedRun {
+    bool started = false;  // the process could be created
+    bool finished = false; // it ended before the time limit (otherwise it was terminated)
+    DWORD exitCode = 0;
+    DWORD processId = 0;
+    std::vector<std::wstring> lines; // every OutputDebugString text, in order
+};
+
+// Starts `commandLine` (in `workingDirectory` when not empty) as a debuggee and collects
+// what it sends to the debugger output until it ends. A run longer than `timeoutMs` is
+// terminated.
+CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& workingDirectory = L"",
+                        DWORD timeoutMs = 180000);

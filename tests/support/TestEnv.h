@@ -1,0 +1,63 @@
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the tests need of the test prefix: built programs, scratch folders, registry
+// values in the programs' (32-bit) view, and Wine's per-program Windows version.
+
+// A Linux path as the prefix sees it (through drive Z:).
+std::wstring WindowsPathOf(const std::string& unixPath);
+
+// The 64-bit test builds of the programs and of the tests' stand-in programs.
+std::wstring SetupExe();
+std::wstring LauncherExe();
+std::wstring StandInExe(const wchar_t* name); // e.g. L"Recorder.exe"
+// The sample Windows Installer package that plays the new version.
+std::wstring SamplePackage();
+
+// A new empty folder C:\kit-tests\<name>; what was there before is removed first.
+std::wstring MakeScratchFolder(const std::wstring& name);
+void RemoveTree(const std::wstring& path);
+bool PathExists(const std::wstring& path);
+void WriteTextFile(const std::wstring& path, const std::string& text);
+std::wstring ReadUtf16File(const std::wstring& path); // as the stand-ins write their logs
+void CopyFileOrFail(const std::wstring& from, const std::wstring& to);
+
+// HKEY_LOCAL_MACHINE\<subkey> in the 32-bit registry view.
+bool SetMachineValue(const std::wstring& subkey, const std::wstring& name, DWORD type,
+                     const std::wstring& text);
+bool SetMachineString(const std::wstring& subkey, const std::wstring& name,
+                      const std::wstring& text);
+struct RegValue {
+    bool exists = false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    std::wstring text() const; // data as a wide string, up to its first null
+};
+RegValue ReadMachineValue(const std::wstring& subkey, const std::wstring& name);
+bool MachineKeyExists(const std::wstring& subkey);
+void DeleteMachineValue(const std::wstring& subkey, const std::wstring& name);
+void DeleteMachineTree(const std::wstring& subkey);
+
+// Makes Wine report another Windows version ("winxp", "win7", ...) to one program,
+// by its file name, for as long as the object lives.
+class ScopedWindowsVersion {
+  public:
+    ScopedWindowsVersion(const std::wstring& exeName, const std::wstring& version);
+    ~ScopedWindowsVersion();
+    ScopedWindowsVersion(const ScopedWindowsVersion&) = delete;
+    ScopedWindowsVersion& operator=(const ScopedWindowsVersion&) = delete;
+
+  private:
+    std::wstring key_;
+};
+
+// Polls `condition` until it holds or `timeoutMs` has passed; returns its last answer.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+
+// The lines of a captured trace that begin with `tag`, with the tag removed.
+std::vector<std::wstring> LinesTagged(const std::vector<std::wstring>& lines,
+                                      const std::wstring& tag);
