@@ -1,0 +1,85 @@
+// The product's start-at-logon switch. On Windows Vista and later it hands its command
+// line to the sibling program Quillet.exe; on older Windows the length of the command line
+// alone decides whether the tray program starts at every logon through the machine Run key.
+// Nothing is ever reported to the caller: the exit code is 0 on every path.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <wchar.h>
+
+#include "BoundedFormat.h"
+#include "OsVersion.h"
+#include "ProductNames.h"
+#include "RegistryView.h"
+#include "UniqueResource.h"
+
+namespace {
+
+const size_t kPathCapacity = 260;
+const size_t kTraceCapacity = 1024;
+// Longer command lines switch the start at logon on, shorter ones switch it off.
+const int kLongestSwitchOffCommandLine = 16;
+
+// The folder of this program: its module file name up to, not including, the last
+// backslash. A name without a backslash serves whole; one that cannot be read leaves the
+// folder empty.
+void ReadOwnFolder(wchar_t (&folder)[kPathCapacity])
+{
+    GetModuleFileNameW(nullptr, folder, kPathCapacity);
+    // Windows XP leaves a name that fills the buffer unterminated.
+    folder[kPathCapacity - 1] = L'\0';
+    wchar_t* lastBackslash = wcsrchr(folder, L'\\');
+    if (lastBackslash)
+        *lastBackslash = L'\0';
+}
+
+void StartSibling(const wchar_t* folder, const wchar_t* commandLine)
+{
+    wchar_t target[kPathCapacity];
+    FormatBounded(target, kPathCapacity, L"%s\\Quillet.exe", folder);
+
+    wchar_t trace[kTraceCapacity];
+    FormatBounded(trace, kTraceCapacity, L"<Vantrelo><Launcher> %s %s\n", target, commandLine);
+    OutputDebugStringW(trace);
+
+    // Started and left to itself: whether it starts at all is its own business.
+    ShellExecuteW(nullptr, L"open", target, commandLine, nullptr, SW_HIDE);
+}
+
+void SwitchTrayAtLogon(const wchar_t* folder, const wchar_t* commandLine)
+{
+    wchar_t target[kPathCapacity];
+    FormatBounded(target, kPathCapacity, L"%s\\" PRODUCT_TRAY_EXE, folder);
+
+    UniqueRegKey run;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, MACHINE_RUN_KEY, 0,
+                      KEY_READ | KEY_WRITE | kMachineSoftwareView, run.put()) != ERROR_SUCCESS)
+        return; // e.g. a user who may not write under HKEY_LOCAL_MACHINE
+
+    if (lstrlenW(commandLine) > kLongestSwitchOffCommandLine) {
+        // Windows runs the value as a command line at every logon: unquoted, a folder with
+        // blanks ("C:\Program Files\...") would let "C:\Program.exe" run in its place.
+        wchar_t quoted[kPathCapacity + 2];
+        FormatBounded(quoted, ARRAYSIZE(quoted), L"\"%s\"", target);
+        const DWORD bytes = static_cast<DWORD>((lstrlenW(quoted) + 1) * sizeof(wchar_t));
+        RegSetValueExW(run.get(), PRODUCT_TRAY_RUN_VALUE, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(quoted), bytes);
+    } else {
+        // Nothing to delete is as good as deleted.
+        RegDeleteValueW(run.get(), PRODUCT_TRAY_RUN_VALUE);
+    }
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR lpCmdLine, int)
+{
+    wchar_t folder[kPathCapacity] = {};
+    ReadOwnFolder(folder);
+
+    if (IsVistaOrLater())
+        StartSibling(folder, lpCmdLine);
+    else
+        SwitchTrayAtLogon(folder, lpCmdLine);
+    return 0;
+}
