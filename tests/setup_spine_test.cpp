@@ -17,17 +17,6 @@ std::vector<std::wstring> ExpectedLines(const std::wstring& package)
     return {L"Start Kestrune\n", L"Install new version\n", L"Try to launch " + package + L"\n"};
 }
 
-// The recorder's log: its command line, then its show command, for each start.
-std::vector<std::wstring> RecordedStarts(const std::wstring& log)
-{
-    std::vector<std::wstring> lines;
-    const std::wstring text = ReadUtf16File(log);
-    size_t start = 0;
-    for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 // Setup with the package handler replaced by the recorder: what it hands over.
 struct RecordedOpen {
     CapturedRun run;
@@ -42,8 +31,9 @@ RecordedOpen RunWithRecordingHandler(const SetupStage& stage, const std::wstring
     RecordedOpen result;
     result.run = stage.Run(arguments);
     const std::wstring log = recorder + L".log";
-    WaitUntil([&] { return RecordedStarts(log).size() >= 2; }, 20000);
-    result.starts = RecordedStarts(log);
+    // The recorder's log: its command line, then its show command, for each start.
+    WaitUntil([&] { return ReadLogLines(log).size() >= 2; }, 20000);
+    result.starts = ReadLogLines(log);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "RegistryView.h"
+#include "UniqueResource.h"
 
 std::wstring WindowsPathOf(const std::string& unixPath)
 {
@@ -97,6 +98,16 @@ std::wstring ReadUtf16File(const std::wstring& path)
     return text;
 }
 
+std::vector<std::wstring> ReadLogLines(const std::wstring& path)
+{
+    std::vector<std::wstring> lines;
+    const std::wstring text = ReadUtf16File(path);
+    size_t start = 0;
+    for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 void CopyFileOrFail(const std::wstring& from, const std::wstring& to)
 {
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
@@ -128,6 +139,11 @@ std::wstring RegValue::text() const
     std::wstring value(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
     const size_t end = value.find(L'\0');
     return end == std::wstring::npos ? value : value.substr(0, end);
+}
+
+bool operator==(const RegValue& a, const RegValue& b)
+{
+    return a.exists == b.exists && a.type == b.type && a.data == b.data;
 }
 
 RegValue ReadMachineValue(const std::wstring& subkey, const std::wstring& name)
@@ -220,4 +236,61 @@ std::vector<std::wstring> LinesTagged(const std::vector<std::wstring>& lines,
             tagged.push_back(line.substr(tag.size()));
     }
     return tagged;
+}
+
+bool operator==(const MachineKeyValues& a, const MachineKeyValues& b)
+{
+    return a.keyExists == b.keyExists && a.values == b.values;
+}
+
+MachineKeyValues ReadMachineKeyValues(const std::wstring& subkey, REGSAM view)
+{
+    MachineKeyValues key;
+    UniqueRegKey handle;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_QUERY_VALUE | view,
+                      handle.put()) != ERROR_SUCCESS)
+        return key;
+    key.keyExists = true;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[16384];
+        DWORD nameLength = ARRAYSIZE(name);
+        RegValue value;
+        DWORD size = 0;
+        if (RegEnumValueW(handle.get(), index, name, &nameLength, nullptr, &value.type, nullptr,
+                          &size) != ERROR_SUCCESS)
+            break;
+        value.data.resize(size);
+        nameLength = ARRAYSIZE(name);
+        if (RegEnumValueW(handle.get(), index, name, &nameLength, nullptr, &value.type,
+                          value.data.data(), &size) != ERROR_SUCCESS)
+            break;
+        value.data.resize(size);
+        value.exists = true;
+        key.values[std::wstring(name, nameLength)] = value;
+    }
+    return key;
+}
+
+ScopedMachineValuesRestore::ScopedMachineValuesRestore(const std::wstring& subkey)
+    : subkey_(subkey), saved_(ReadMachineKeyValues(subkey))
+{
+    if (!saved_.keyExists)
+        throw std::runtime_error("no key to restore");
+}
+
+ScopedMachineValuesRestore::~ScopedMachineValuesRestore()
+{
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
+        return;
+    for (const auto& now : ReadMachineKeyValues(subkey_).values) {
+        if (!saved_.values.count(now.first))
+            RegDeleteValueW(key.get(), now.first.c_str());
+    }
+    for (const auto& before : saved_.values) {
+        const RegValue& value = before.second;
+        RegSetValueExW(key.get(), before.first.c_str(), 0, value.type, value.data.data(),
+                       static_cast<DWORD>(value.data.size()));
+    }
 }

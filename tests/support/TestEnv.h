@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ void RemoveTree(const std::wstring& path);
 bool PathExists(const std::wstring& path);
 void WriteTextFile(const std::wstring& path, const std::string& text);
 std::wstring ReadUtf16File(const std::wstring& path); // as the stand-ins write their logs
+// A stand-in's log as lines, without their line ends; a line not yet ended is left out.
+std::vector<std::wstring> ReadLogLines(const std::wstring& path);
 void CopyFileOrFail(const std::wstring& from, const std::wstring& to);
 
 // HKEY_LOCAL_MACHINE\<subkey> in the 32-bit registry view.
@@ -37,10 +40,35 @@ struct RegValue {
     std::vector<BYTE> data;
     std::wstring text() const; // data as a wide string, up to its first null
 };
+bool operator==(const RegValue& a, const RegValue& b);
 RegValue ReadMachineValue(const std::wstring& subkey, const std::wstring& name);
 bool MachineKeyExists(const std::wstring& subkey);
 void DeleteMachineValue(const std::wstring& subkey, const std::wstring& name);
 void DeleteMachineTree(const std::wstring& subkey);
+
+// Every value of HKEY_LOCAL_MACHINE\<subkey> in one registry view: KEY_WOW64_32KEY (the
+// programs' view) or KEY_WOW64_64KEY.
+struct MachineKeyValues {
+    bool keyExists = false;
+    std::map<std::wstring, RegValue> values; // by name as the registry gives it
+};
+bool operator==(const MachineKeyValues& a, const MachineKeyValues& b);
+MachineKeyValues ReadMachineKeyValues(const std::wstring& subkey, REGSAM view = KEY_WOW64_32KEY);
+
+// Puts the values of an existing key HKEY_LOCAL_MACHINE\<subkey> (32-bit view) back as
+// they were when the object was made: values added since are deleted, the others
+// rewritten.
+class ScopedMachineValuesRestore {
+  public:
+    explicit ScopedMachineValuesRestore(const std::wstring& subkey);
+    ~ScopedMachineValuesRestore();
+    ScopedMachineValuesRestore(const ScopedMachineValuesRestore&) = delete;
+    ScopedMachineValuesRestore& operator=(const ScopedMachineValuesRestore&) = delete;
+
+  private:
+    std::wstring subkey_;
+    MachineKeyValues saved_;
+};
 
 // Makes Wine report another Windows version ("winxp", "win7", ...) to one program,
 // by its file name, for as long as the object lives.
