@@ -7,6 +7,7 @@ imports from Windows' own DLLs only, none of which Windows XP lacks.
 """
 import os
 import re
+import struct
 import sys
 
 import pefile
@@ -23,9 +24,16 @@ POST_XP = re.compile(r'^(GetTickCount64|InitializeSRWLock|AcquireSRWLock\w*|Rele
                      r'\w+Ex2|GetErrorMode|SetThreadErrorMode|CreateEventEx\w|'
                      r'GetLocaleInfoEx|LCIDToLocaleName|LocaleNameToLCID|CompareStringEx)$')
 
+# Icon images as (pixels square, bits per pixel).
+LAUNCHER_ICON = sorted([(16, 4), (32, 4), (16, 8), (32, 8), (48, 8), (16, 32), (32, 32), (48, 32)])
+
+# For each program: texts its manifest must hold, its icon groups (with the images each
+# must hold, or None where any will do) and whether it carries the version block.
 PROGRAMS = {
     'Setup.exe': {'manifest': [b'requireAdministrator', b'uiAccess="false"', b'>true<'],
-                  'icons': [128], 'version': True},
+                  'icons': {128: None}, 'version': True},
+    'Launcher.exe': {'manifest': [b'asInvoker', b'uiAccess="false"'],
+                     'icons': {107: LAUNCHER_ICON, 108: LAUNCHER_ICON}, 'version': False},
 }
 
 failures = []
@@ -47,6 +55,25 @@ def resources(pe, type_id):
                 found[res.id] = data
             return found
     return {}
+
+
+def icon_group_images(name, group, directory, images):
+    """The (size, bits) of each image that an icon group lists, as its images say."""
+    _, _, count = struct.unpack_from('<HHH', directory, 0)
+    found = []
+    for i in range(count):
+        width, height, _, _, _, bits, _, image_id = struct.unpack_from('<BBBBHHIH', directory,
+                                                                       6 + 14 * i)
+        image = images.get(image_id)
+        if image is None:
+            fail(name, f'icon group {group} lists image {image_id}, which is missing')
+            continue
+        # The image is a DIB whose height counts the colour and mask rows together.
+        _, dib_width, dib_height, _, dib_bits = struct.unpack_from('<IiiHH', image, 0)
+        if (dib_width, dib_height, dib_bits) != (width or 256, 2 * (height or 256), bits):
+            fail(name, f'icon group {group}: image {image_id} is not what the group says')
+        found.append((dib_width, dib_bits))
+    return found
 
 
 def check(path, name, wants):
@@ -75,9 +102,14 @@ def check(path, name, wants):
             if text not in manifest:
                 fail(name, f'manifest lacks {text.decode()}')
     groups = resources(pe, 14)
-    for icon in wants['icons']:
-        if icon not in groups:
-            fail(name, f'no icon group {icon}')
+    images = resources(pe, 3)
+    for group, expected in wants['icons'].items():
+        if group not in groups:
+            fail(name, f'no icon group {group}')
+        elif expected is not None:
+            found = icon_group_images(name, group, groups[group], images)
+            if sorted(found) != expected:
+                fail(name, f'icon group {group} holds {sorted(found)}, not {expected}')
     if wants['version']:
         pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_RESOURCE']])
         info = {}

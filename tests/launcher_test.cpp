@@ -1,0 +1,346 @@
+// The Launcher under Wine: on Vista and later it starts Quillet.exe beside it, hidden, with
+// its own command line and one trace line; on older Windows it writes or deletes the tray
+// program's Run value, by the length of its command line alone.
+#include <gtest/gtest.h>
+
+#include "DebugCapture.h"
+#include "TestEnv.h"
+#include "UniqueResource.h"
+
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+void PrintWide(const std::wstring& text, std::ostream* out)
+{
+    *out << '"';
+    for (wchar_t c : text)
+        *out << (c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+    *out << '"';
+}
+} // namespace
+
+// Readable registry values in failure messages.
+void PrintTo(const RegValue& value, std::ostream* out)
+{
+    if (!value.exists) {
+        *out << "(none)";
+        return;
+    }
+    *out << "type " << value.type << ", " << value.data.size() << " bytes: ";
+    PrintWide(value.text(), out);
+}
+
+namespace {
+
+const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t kRunValue[] = L"VantreloTray";
+const wchar_t kTag[] = L"<Vantrelo><Launcher> ";
+const size_t kTraceLineLimit = 1023;
+
+// A copy of the Launcher in a scratch folder (named with a blank, as under Program Files),
+// optionally with the recorder beside it as Quillet.exe. The folder goes with the object.
+struct LauncherStage {
+    std::wstring folder;
+    std::wstring exe;     // folder\Launcher.exe: Wine's version setting goes by this name
+    std::wstring quillet; // folder\Quillet.exe
+    std::wstring log;     // what Quillet records of each start
+
+    LauncherStage(const std::wstring& name, bool withQuillet)
+        : folder(MakeScratchFolder(name)), exe(folder + L"\\Launcher.exe"),
+          quillet(folder + L"\\Quillet.exe"), log(quillet + L".log")
+    {
+        CopyFileOrFail(LauncherExe(), exe);
+        if (withQuillet)
+            CopyFileOrFail(StandInExe(L"Recorder.exe"), quillet);
+    }
+    ~LauncherStage()
+    {
+        // Quillet may still be on its way out, holding its file.
+        WaitUntil(
+            [this] {
+                RemoveTree(folder);
+                return !PathExists(folder);
+            },
+            10000);
+    }
+    LauncherStage(const LauncherStage&) = delete;
+    LauncherStage& operator=(const LauncherStage&) = delete;
+
+    // `arguments` follows the quoted name directly, blanks and all.
+    CapturedRun Run(const std::wstring& arguments) const
+    {
+        return RunCaptured(L"\"" + exe + L"\"" + arguments);
+    }
+};
+
+// The shell starts a program as its quoted path, then a blank and the parameters when
+// there are any.
+std::wstring QuilletCommandLine(const LauncherStage& stage, const std::wstring& parameters)
+{
+    const std::wstring program = L"\"" + stage.quillet + L"\"";
+    return parameters.empty() ? program : program + L" " + parameters;
+}
+
+// Both views of the Run key, to show everything a run changed.
+struct RunKeys {
+    MachineKeyValues programsView = ReadMachineKeyValues(kRunKey, KEY_WOW64_32KEY);
+    MachineKeyValues otherView = ReadMachineKeyValues(kRunKey, KEY_WOW64_64KEY);
+};
+
+RegValue StringValue(DWORD type, const std::wstring& text)
+{
+    RegValue value;
+    value.exists = true;
+    value.type = type;
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+    value.data.assign(bytes, bytes + (text.size() + 1) * sizeof(wchar_t));
+    return value;
+}
+
+// An earlier value that a run must replace or delete, and a neighbour it must leave alone.
+const wchar_t kOldData[] = L"%ProgramFiles%\\Quorvin\\Old\\Vantrelo.exe";
+const wchar_t kNeighbour[] = L"KitNeighbour";
+const wchar_t kNeighbourData[] = L"C:\\Neighbour\\Neighbour.exe /quiet";
+
+void StageRunValues(bool withOldValue)
+{
+    if (!SetMachineString(kRunKey, kNeighbour, kNeighbourData) ||
+        (withOldValue && !SetMachineValue(kRunKey, kRunValue, REG_EXPAND_SZ, kOldData)))
+        throw std::runtime_error("cannot stage the Run values");
+    if (!withOldValue)
+        DeleteMachineValue(kRunKey, kRunValue);
+}
+
+// Every test leaves the Run key as it found it.
+class LauncherTest : public testing::Test {
+  private:
+    ScopedMachineValuesRestore runKey_{kRunKey};
+};
+
+// ---- Windows Vista and later (the prefix's own version) ----
+
+struct StartCase {
+    const wchar_t* arguments; // after the Launcher's quoted name
+    const wchar_t* handedOn;  // the Launcher's command line, as Quillet must get it
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { PrintWide(c.arguments, out); }
+
+class LauncherStart : public LauncherTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(LauncherStart, StartsQuilletHiddenWithItsCommandLineAndTracesOnce)
+{
+    StageRunValues(true);
+    const RunKeys before;
+    const LauncherStage stage(L"launcher start", true);
+    const std::wstring handedOn = GetParam().handedOn;
+
+    const CapturedRun run = stage.Run(GetParam().arguments);
+
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(std::vector<std::wstring>{kTag + stage.quillet + L" " + handedOn + L"\n"},
+              run.lines);
+
+    ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(stage.log).size() >= 2; }, 20000));
+    const std::vector<std::wstring> start = ReadLogLines(stage.log);
+    ASSERT_EQ(2u, start.size()) << "started once";
+    EXPECT_EQ(QuilletCommandLine(stage, handedOn), start[0]);
+    EXPECT_EQ(L"0", start[1]) << "started with SW_HIDE";
+
+    const RunKeys after;
+    EXPECT_EQ(before.programsView, after.programsView);
+    EXPECT_EQ(before.otherView, after.otherView);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, LauncherStart,
+    testing::Values(StartCase{L"", L""},
+                    StartCase{L"   /start", L"/start"},
+                    StartCase{L"\t /start  /tray  ", L"/start  /tray  "},
+                    StartCase{L" \"C:\\a b\\c.txt\" \"\" x\"", L"\"C:\\a b\\c.txt\" \"\" x\""},
+                    // Long enough to write the Run value on older Windows.
+                    StartCase{L" 0123456789abcdefghij", L"0123456789abcdefghij"}));
+
+// The trace line is cut to 1023 characters and then loses its line end; Quillet still
+// gets the whole command line.
+class LauncherLongTrace : public LauncherTest, public testing::WithParamInterface<size_t> {};
+
+TEST_P(LauncherLongTrace, IsCutAt1023CharactersButQuilletGetsEverything)
+{
+    const LauncherStage stage(L"launcher long", true);
+    // The whole line, "\n" included, is GetParam() characters long.
+    const std::wstring beforeCommandLine = kTag + stage.quillet + L" ";
+    const std::wstring commandLine =
+        L"/start " + std::wstring(GetParam() - beforeCommandLine.size() - 8, L'x');
+    const std::wstring full = beforeCommandLine + commandLine + L"\n";
+    ASSERT_EQ(GetParam(), full.size());
+
+    const CapturedRun run = stage.Run(L" " + commandLine);
+
+    EXPECT_EQ(0u, run.exitCode);
+    ASSERT_EQ(1u, run.lines.size());
+    EXPECT_EQ(full.substr(0, kTraceLineLimit), run.lines[0]);
+
+    ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(stage.log).size() >= 2; }, 20000));
+    EXPECT_EQ(QuilletCommandLine(stage, commandLine), ReadLogLines(stage.log)[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LauncherLongTrace,
+                         testing::Values(kTraceLineLimit, kTraceLineLimit + 1, 1500));
+
+TEST_F(LauncherTest, MissingQuilletStillTracesAndEndsWithZero)
+{
+    const LauncherStage stage(L"launcher alone", false);
+    const CapturedRun run = stage.Run(L" /start");
+
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(std::vector<std::wstring>{kTag + stage.quillet + L" /start\n"}, run.lines);
+}
+
+// ---- Older Windows (Wine reports 5.1 to Launcher.exe) ----
+
+class LauncherOnXp : public LauncherTest {
+  private:
+    ScopedWindowsVersion xp_{L"Launcher.exe", L"winxp"};
+};
+
+struct SwitchCase {
+    const wchar_t* arguments; // after the Launcher's quoted name
+    bool oldValue;            // the value exists before the run
+    bool writes;              // the run writes it (otherwise it is gone after the run)
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out)
+{
+    PrintWide(c.arguments, out);
+    *out << (c.oldValue ? ", value there" : ", no value") << (c.writes ? ", writes" : ", deletes");
+}
+
+class LauncherSwitch : public LauncherOnXp, public testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(LauncherSwitch, WritesTheQuotedTrayPathOrDeletesTheValueByLength)
+{
+    StageRunValues(GetParam().oldValue);
+    const RunKeys before;
+    const LauncherStage stage(L"launcher xp", false);
+
+    const CapturedRun run = stage.Run(GetParam().arguments);
+
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_TRUE(run.lines.empty()) << "no trace line on older Windows";
+
+    // Only the value changed, and only in the programs' view.
+    MachineKeyValues expected = before.programsView;
+    if (GetParam().writes)
+        expected.values[kRunValue] =
+            StringValue(REG_SZ, L"\"" + stage.folder + L"\\Vantrelo.exe\"");
+    else
+        expected.values.erase(kRunValue);
+    const RunKeys after;
+    EXPECT_EQ(expected, after.programsView);
+    EXPECT_EQ(before.otherView, after.otherView);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, LauncherSwitch,
+    testing::Values(SwitchCase{L"", true, false},                        // empty: delete
+                    SwitchCase{L"", false, false},                       // nothing to delete
+                    SwitchCase{L" 0123456789abcdef", true, false},       // 16: delete
+                    SwitchCase{L" 0123456789abcdefg", false, true},      // 17: write
+                    SwitchCase{L" 0123456789abcdefg", true, true},       // 17: replace
+                    SwitchCase{L" \t   0123456789abcdef", true, false},  // leading blanks: 16
+                    SwitchCase{L" 0123456789abcdef ", false, true},      // trailing blank: 17
+                    SwitchCase{L" 0123456789abcde ", true, false},       // trailing blank: 16
+                    SwitchCase{L" \"0123456789abcde\"", false, true},    // quotes count: 17
+                    SwitchCase{L" \"0123456789abcd\"", true, false}));   // quotes count: 16
+
+// Lets everybody have `granted` access to HKEY_LOCAL_MACHINE\<subkey> (32-bit view) and no
+// more, as a user without administrator rights finds the machine Run key; the key's own
+// access list comes back when the object goes.
+class ScopedKeyAccess {
+  public:
+    ScopedKeyAccess(const std::wstring& subkey, REGSAM granted)
+    {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0,
+                          READ_CONTROL | WRITE_DAC | KEY_WOW64_32KEY, key_.put()) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot open the key's access list");
+        DWORD size = 0;
+        RegGetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
+        saved_.resize(size);
+        if (RegGetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, saved_.data(), &size) !=
+            ERROR_SUCCESS)
+            throw std::runtime_error("cannot read the key's access list");
+
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        UniqueSid everyone;
+        if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
+                                      everyone.put()))
+            throw std::runtime_error("cannot make the Everyone SID");
+        std::vector<BYTE> acl(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) +
+                              GetLengthSid(everyone.get()));
+        PACL dacl = reinterpret_cast<PACL>(acl.data());
+        SECURITY_DESCRIPTOR limited;
+        if (!InitializeAcl(dacl, static_cast<DWORD>(acl.size()), ACL_REVISION) ||
+            !AddAccessAllowedAce(dacl, ACL_REVISION, granted, everyone.get()) ||
+            !InitializeSecurityDescriptor(&limited, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&limited, TRUE, dacl, FALSE) ||
+            RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, &limited) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot limit access to the key");
+    }
+    ~ScopedKeyAccess() { RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, saved_.data()); }
+    ScopedKeyAccess(const ScopedKeyAccess&) = delete;
+    ScopedKeyAccess& operator=(const ScopedKeyAccess&) = delete;
+
+  private:
+    UniqueRegKey key_;
+    std::vector<BYTE> saved_;
+};
+
+struct LockCase {
+    REGSAM granted;           // what everybody may do with the Run key
+    const wchar_t* arguments; // long enough to write, or short enough to delete
+};
+
+void PrintTo(const LockCase& c, std::ostream* out)
+{
+    *out << "access 0x" << std::hex << c.granted << std::dec << ", ";
+    PrintWide(c.arguments, out);
+}
+
+class LauncherLockedOut : public LauncherOnXp, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(LauncherLockedOut, RunKeyThatCannotBeOpenedChangesNothing)
+{
+    StageRunValues(true);
+    const RunKeys before;
+    const LauncherStage stage(L"launcher locked out", false);
+    CapturedRun run;
+    {
+        ScopedKeyAccess limited(kRunKey, GetParam().granted);
+        run = stage.Run(GetParam().arguments);
+    }
+
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_TRUE(run.lines.empty());
+    const RunKeys after;
+    EXPECT_EQ(before.programsView, after.programsView);
+    EXPECT_EQ(before.otherView, after.otherView);
+}
+
+// Reading alone, or setting values without creating subkeys, is less than the Launcher
+// asks for.
+INSTANTIATE_TEST_SUITE_P(
+    Access, LauncherLockedOut,
+    testing::Values(LockCase{KEY_READ, L" 0123456789abcdefg"},
+                    LockCase{KEY_READ, L" 0123456789abcdef"},
+                    LockCase{KEY_READ | KEY_SET_VALUE, L" 0123456789abcdefg"},
+                    LockCase{KEY_READ | KEY_SET_VALUE, L" 0123456789abcdef"}));
+
+} // namespace
