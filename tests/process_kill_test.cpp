@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{L"vantrelo.exe", kRunning, true}},
                  true},
         KillCase{"FirstBeforeBlank", L"a.exe Vantrelo.exe", {{L"a.exe", kRunning, true}}, true},
-        KillCase{"PiecesOfEntries",
+        KillCase{"PartsOfEntries",
                  L"xa.exe,Vantrelo.exe.old",
                  {{L"a.exe", kRunning, false}, {L"vantrelo.exe", kRunning, false}},
                  false},
