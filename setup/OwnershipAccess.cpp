@@ -1,0 +1,115 @@
+#include "OwnershipAccess.h"
+
+#include "BoundedFormat.h"
+#include "UniqueResource.h"
+
+namespace {
+
+// What the token's TokenUser information is read into; the SID lies inside it.
+union TokenUserBuffer {
+    TOKEN_USER user;
+    BYTE bytes[4096];
+};
+
+union SidBuffer {
+    SID sid;
+    BYTE bytes[4096];
+};
+
+// The steps of TakeOwnership that run with the token open; false at the first that
+// fails.
+bool WriteTokenUserAsOwner(HANDLE token, const wchar_t* path)
+{
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!LookupPrivilegeValueW(nullptr, L"SeTakeOwnershipPrivilege",
+                               &privileges.Privileges[0].Luid))
+        return false;
+    // A token that does not hold the privilege still gets a nonzero result; only the last
+    // error (ERROR_NOT_ALL_ASSIGNED) tells.
+    SetLastError(ERROR_SUCCESS);
+    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    if (GetLastError() != ERROR_SUCCESS)
+        return false;
+
+    // The owner is the token's user, not its default owner (often the Administrators
+    // group for an elevated token).
+    TokenUserBuffer tokenUser;
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenUser, &tokenUser, sizeof(tokenUser), &size))
+        return false;
+    if (!SetSecurityDescriptorOwner(&descriptor, tokenUser.user.User.Sid, FALSE))
+        return false;
+    return SetFileSecurityW(path, OWNER_SECURITY_INFORMATION, &descriptor) != FALSE;
+}
+
+} // namespace
+
+int TakeOwnership(const wchar_t* path)
+{
+    UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_READ | TOKEN_ADJUST_PRIVILEGES, token.put()))
+        return 0;
+    if (WriteTokenUserAsOwner(token.get(), path))
+        return 1;
+    AdjustTokenPrivileges(token.get(), TRUE, nullptr, 0, nullptr, nullptr);
+    return 0;
+}
+
+int GrantAccess(const wchar_t* path, const wchar_t* accountName, DWORD accessMask)
+{
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+
+    SidBuffer account;
+    DWORD sidSize = sizeof(account);
+    wchar_t domain[1024];
+    DWORD domainLength = ARRAYSIZE(domain);
+    SID_NAME_USE use;
+    if (!LookupAccountNameW(nullptr, accountName, &account, &sidSize, domain, &domainLength,
+                            &use))
+        return 0;
+
+    // Room for exactly one entry: the ACL header (8 bytes), the entry's header and mask
+    // (8 bytes) and the SID.
+    const DWORD aclSize = GetLengthSid(&account.sid) + 16;
+    UniqueHeapBlock aclBlock(HeapAlloc(GetProcessHeap(), 0, aclSize));
+    if (!aclBlock)
+        return 0;
+    PACL acl = static_cast<PACL>(aclBlock.get());
+    if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, accessMask, &account.sid) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
+        !SetFileSecurityW(path, DACL_SECURITY_INFORMATION, &descriptor))
+        return 0;
+    return 1;
+}
+
+bool GetTokenUserAccount(wchar_t* account, size_t capacity)
+{
+    UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
+        return false;
+    TokenUserBuffer tokenUser;
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, &tokenUser, sizeof(tokenUser), &size))
+        return false;
+    wchar_t name[256] = {};
+    DWORD nameLength = ARRAYSIZE(name);
+    wchar_t domain[256] = {};
+    DWORD domainLength = ARRAYSIZE(domain);
+    SID_NAME_USE use;
+    if (!LookupAccountSidW(nullptr, tokenUser.user.User.Sid, name, &nameLength, domain,
+                           &domainLength, &use) ||
+        name[0] == L'\0')
+        return false;
+    // Qualified, so that a later lookup by name cannot find a like-named account of
+    // another domain.
+    if (domain[0] == L'\0')
+        return FormatBounded(account, capacity, L"%s", name);
+    return FormatBounded(account, capacity, L"%s\\%s", domain, name);
+}

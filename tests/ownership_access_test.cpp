@@ -1,0 +1,283 @@
+// TakeOwnership and GrantAccess on real objects of the test prefix.
+//
+// Wine keeps no security descriptor for a file: it maps a DACL to the file's Unix mode
+// bits and reads back a DACL built from them (the owning user, SYSTEM, and Everyone for
+// the "other" bits), and it reports an owner change as done without keeping it. A named
+// pipe keeps its whole descriptor, and SetFileSecurityW reaches it by its path as it
+// reaches a file, so the exact owner and DACL written are read back from a pipe; on files
+// the tests check what the mode bits keep.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "DebugCapture.h"
+#include "OwnershipAccess.h"
+#include "SecurityView.h"
+#include "TestEnv.h"
+#include "UniqueResource.h"
+
+namespace {
+
+const wchar_t kEveryone[] = L"S-1-1-0";
+const wchar_t kAdministrators[] = L"S-1-5-32-544";
+const wchar_t kSystem[] = L"S-1-5-18";
+const wchar_t kMissingPath[] = L"C:\\kit-tests\\no such folder\\no such file.txt";
+
+// A named pipe whose instances wait for clients: every open by path (SetFileSecurityW,
+// GetFileSecurityW) takes one. It is created with a known owner, group and DACL.
+class ScopedPipe {
+  public:
+    ScopedPipe(const std::wstring& name, const wchar_t* sddl)
+        : path_(L"\\\\.\\pipe\\kit-" + name)
+    {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                                  &descriptor, nullptr))
+            throw std::runtime_error("bad descriptor");
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+        for (auto& instance : instances_) {
+            HANDLE pipe = CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                           PIPE_UNLIMITED_INSTANCES, 0, 0, 0, &attributes);
+            if (pipe != INVALID_HANDLE_VALUE)
+                instance.reset(pipe);
+        }
+        LocalFree(descriptor);
+        if (!instances_[0])
+            throw std::runtime_error("cannot create a pipe");
+    }
+    const std::wstring& path() const { return path_; }
+
+  private:
+    std::wstring path_;
+    UniqueHandle instances_[16];
+};
+
+const wchar_t kPipeDescriptor[] = L"O:BAG:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)";
+
+std::wstring MakeTestFile(const std::wstring& name)
+{
+    const std::wstring path = MakeScratchFolder(L"ownership-" + name) + L"\\file.txt";
+    WriteTextFile(path, "content");
+    return path;
+}
+
+// --- Owner -------------------------------------------------------------------------
+
+TEST(TakeOwnership, MakesTheTokenUserTheOwnerAndLeavesGroupAndDaclAlone)
+{
+    ScopedPipe pipe(L"take-ownership", kPipeDescriptor);
+    const DescriptorView before = ReadDescriptor(pipe.path());
+    ASSERT_TRUE(before.read);
+    ASSERT_EQ(kAdministrators, before.owner);
+
+    EXPECT_EQ(1, TakeOwnership(pipe.path().c_str()));
+
+    const DescriptorView after = ReadDescriptor(pipe.path());
+    EXPECT_EQ(TokenUserSid(), after.owner) << "the token's user, not its default owner";
+    EXPECT_EQ(before.group, after.group);
+    EXPECT_EQ(before.control, after.control);
+    EXPECT_EQ(before.sddl.substr(before.sddl.find(L"D:")), after.sddl.substr(after.sddl.find(L"D:")));
+}
+
+TEST(TakeOwnership, OnAFileReportsSuccessAndTheOwnerReadsAsTheTokenUser)
+{
+    // Wine reports every file as owned by the token user, before as after: that the owner
+    // changed cannot be seen on a file here (the pipe test above shows it).
+    const std::wstring file = MakeTestFile(L"file-owner");
+    const DescriptorView before = ReadDescriptor(file);
+    EXPECT_EQ(1, TakeOwnership(file.c_str()));
+    const DescriptorView after = ReadDescriptor(file);
+    EXPECT_EQ(TokenUserSid(), after.owner);
+    EXPECT_EQ(before.sddl, after.sddl) << "the DACL (the mode bits) is untouched";
+    RemoveTree(L"C:\\kit-tests\\ownership-file-owner");
+}
+
+// --- Privileges --------------------------------------------------------------------
+
+struct PrivilegeState {
+    unsigned enabled = 0;
+    bool takeOwnershipEnabled = false;
+};
+
+PrivilegeState ReadPrivileges()
+{
+    UniqueHandle token;
+    union {
+        TOKEN_PRIVILEGES list;
+        BYTE bytes[8192];
+    } privileges;
+    DWORD size = 0;
+    LUID takeOwnership = {};
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
+        !GetTokenInformation(token.get(), TokenPrivileges, &privileges, sizeof(privileges),
+                             &size) ||
+        !LookupPrivilegeValueW(nullptr, L"SeTakeOwnershipPrivilege", &takeOwnership))
+        throw std::runtime_error("cannot read the token's privileges");
+    PrivilegeState state;
+    for (DWORD i = 0; i < privileges.list.PrivilegeCount; ++i) {
+        const LUID_AND_ATTRIBUTES& entry = privileges.list.Privileges[i];
+        if (!(entry.Attributes & SE_PRIVILEGE_ENABLED))
+            continue;
+        ++state.enabled;
+        if (entry.Luid.LowPart == takeOwnership.LowPart &&
+            entry.Luid.HighPart == takeOwnership.HighPart)
+            state.takeOwnershipEnabled = true;
+    }
+    return state;
+}
+
+void EnablePrivilege(const wchar_t* name)
+{
+    UniqueHandle token;
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.put()) ||
+        !LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid) ||
+        !AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr) ||
+        GetLastError() != ERROR_SUCCESS)
+        throw std::runtime_error("cannot enable a privilege");
+}
+
+TEST(TakeOwnership, FailureDisablesEveryPrivilegeAndSuccessEnablesTakeOwnershipAlone)
+{
+    EnablePrivilege(L"SeBackupPrivilege");
+    EnablePrivilege(L"SeRestorePrivilege");
+    ASSERT_GE(ReadPrivileges().enabled, 2u);
+
+    // A path that does not exist: the privilege is enabled, the write fails.
+    EXPECT_EQ(0, TakeOwnership(kMissingPath));
+    EXPECT_EQ(0u, ReadPrivileges().enabled) << "every privilege of the token, not only one";
+
+    const std::wstring file = MakeTestFile(L"privileges");
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(1, TakeOwnership(file.c_str()));
+        const PrivilegeState state = ReadPrivileges();
+        EXPECT_TRUE(state.takeOwnershipEnabled);
+        EXPECT_EQ(1u, state.enabled) << "the others stay disabled";
+    }
+    RemoveTree(L"C:\\kit-tests\\ownership-privileges");
+}
+
+TEST(TakeOwnership, TokenWithoutThePrivilegeFailsAndDisablesEveryPrivilege)
+{
+    // The probe removes SeTakeOwnershipPrivilege from its own token, as a process that is
+    // not elevated lacks it, and then calls TakeOwnership on the pipe.
+    ScopedPipe pipe(L"not-elevated", kPipeDescriptor);
+    const CapturedRun run =
+        RunCaptured(L"\"" + StandInExe(L"OwnershipProbe.exe") + L"\" " + pipe.path());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    ASSERT_EQ(3u, run.lines.size());
+    EXPECT_NE(L"enabled before 0\n", run.lines[0]) << "some privileges were enabled before";
+    EXPECT_EQ(L"TakeOwnership 0\n", run.lines[1]);
+    EXPECT_EQ(L"enabled after 0\n", run.lines[2]);
+    EXPECT_EQ(kAdministrators, ReadDescriptor(pipe.path()).owner) << "owner unchanged";
+}
+
+// --- DACL --------------------------------------------------------------------------
+
+struct GrantCase {
+    const wchar_t* account; // empty: this process's token user as "domain\name"
+    const wchar_t* sid;     // empty: the token user's SID
+    DWORD mask;
+};
+
+class GrantAccessOnPipe : public testing::TestWithParam<GrantCase> {};
+
+TEST_P(GrantAccessOnPipe, WritesExactlyOneAllowedEntryForTheAccountAndNothingElse)
+{
+    const GrantCase& grant = GetParam();
+    const std::wstring account = *grant.account ? grant.account : TokenUserAccount();
+    const std::wstring sid = *grant.sid ? grant.sid : TokenUserSid();
+    ScopedPipe pipe(L"grant", kPipeDescriptor);
+    const DescriptorView before = ReadDescriptor(pipe.path());
+
+    EXPECT_EQ(1, GrantAccess(pipe.path().c_str(), account.c_str(), grant.mask));
+
+    const DescriptorView after = ReadDescriptor(pipe.path());
+    ASSERT_TRUE(after.daclPresent);
+    ASSERT_EQ(1u, after.aces.size()) << after.sddl;
+    EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, after.aces[0].type);
+    EXPECT_EQ(0, after.aces[0].flags) << "no inheritance flags";
+    EXPECT_EQ(grant.mask, after.aces[0].mask) << "the mask as given, generic rights unmapped";
+    EXPECT_EQ(sid, after.aces[0].sid);
+    PSID parsed = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(sid.c_str(), &parsed));
+    EXPECT_EQ(GetLengthSid(parsed) + 16, after.aclSize) << "room for exactly one entry";
+    LocalFree(parsed);
+    EXPECT_FALSE(after.control & SE_DACL_PROTECTED);
+    EXPECT_FALSE(after.control & SE_DACL_DEFAULTED);
+    EXPECT_FALSE(after.control & SE_DACL_AUTO_INHERIT_REQ);
+    EXPECT_FALSE(after.control & SE_DACL_AUTO_INHERITED);
+    EXPECT_EQ(before.owner, after.owner);
+    EXPECT_EQ(before.group, after.group);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, GrantAccessOnPipe,
+    testing::Values(GrantCase{L"Everyone", kEveryone, GENERIC_ALL},
+                    GrantCase{L"", L"", GENERIC_ALL},
+                    GrantCase{L"Administrators", kAdministrators, GENERIC_READ | GENERIC_EXECUTE},
+                    GrantCase{L"SYSTEM", kSystem, FILE_ALL_ACCESS}));
+
+TEST(GrantAccess, UnknownAccountReturnsZeroAndLeavesTheDaclAlone)
+{
+    ScopedPipe pipe(L"unknown-account", kPipeDescriptor);
+    const std::wstring file = MakeTestFile(L"unknown-account");
+    for (const std::wstring& path : {pipe.path(), file}) {
+        const DescriptorView before = ReadDescriptor(path);
+        ASSERT_TRUE(before.read);
+        EXPECT_EQ(0, GrantAccess(path.c_str(), L"Kit No Such Account", GENERIC_ALL));
+        EXPECT_EQ(before.sddl, ReadDescriptor(path).sddl) << path;
+    }
+    RemoveTree(L"C:\\kit-tests\\ownership-unknown-account");
+}
+
+TEST(OwnershipAndAccess, MissingPathReturnsZero)
+{
+    EXPECT_EQ(0, TakeOwnership(kMissingPath));
+    EXPECT_EQ(0, GrantAccess(kMissingPath, L"Everyone", GENERIC_ALL));
+    EXPECT_EQ(0, GrantAccess(kMissingPath, TokenUserAccount().c_str(), GENERIC_ALL));
+}
+
+// What a file keeps of a new DACL: the access of "other" users (Everyone) in its mode
+// bits.
+struct FileGrantCase {
+    const wchar_t* account; // empty: this process's token user
+    bool everyoneMayWrite;
+};
+
+class GrantAccessOnFile : public testing::TestWithParam<FileGrantCase> {};
+
+TEST_P(GrantAccessOnFile, EveryoneKeepsOnlyWhatTheEntryGives)
+{
+    const std::wstring account = *GetParam().account ? GetParam().account : TokenUserAccount();
+    const std::wstring file = MakeTestFile(L"file-dacl");
+    // A new file may be read, not written, by every user: Wine makes it with mode 644.
+    const DWORD everyoneBefore = ReadDescriptor(file).AllowedMask(kEveryone);
+    ASSERT_EQ(FILE_READ_DATA, everyoneBefore & (FILE_READ_DATA | FILE_WRITE_DATA));
+
+    EXPECT_EQ(1, GrantAccess(file.c_str(), account.c_str(), GENERIC_ALL));
+
+    const DescriptorView after = ReadDescriptor(file);
+    const DWORD everyone = after.AllowedMask(kEveryone);
+    if (GetParam().everyoneMayWrite) {
+        EXPECT_EQ(FILE_GENERIC_WRITE & ~SYNCHRONIZE, everyone & FILE_GENERIC_WRITE & ~SYNCHRONIZE)
+            << after.sddl;
+    } else {
+        EXPECT_EQ(0u, everyone) << "no access at all for other users: " << after.sddl;
+        EXPECT_EQ(FILE_ALL_ACCESS, after.AllowedMask(TokenUserSid()) & FILE_ALL_ACCESS);
+    }
+    RemoveTree(L"C:\\kit-tests\\ownership-file-dacl");
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, GrantAccessOnFile,
+                         testing::Values(FileGrantCase{L"", false},
+                                         FileGrantCase{L"Everyone", true}));
+
+} // namespace
