@@ -6,12 +6,14 @@
 #include "RegistryView.h"
 #include "UniqueResource.h"
 
-namespace {
-
+// Where installers leave the entries that tell what is installed, below HKEY_LOCAL_MACHINE.
 #define UNINSTALL_KEY L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 
-// Room for the value's text as the installers write it; one more character stays zero,
-// so that a value stored without its terminating null still ends inside the buffer.
+namespace {
+
+// What is read of a value: a name of at most 99 characters and a version of at most 29,
+// each with its terminating null. The buffers hold one more character that stays zero, so
+// that a value stored without its null still ends inside its buffer.
 constexpr DWORD kDisplayNameBytes = 200;
 constexpr DWORD kDisplayVersionBytes = 60;
 
