@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine, builds both programs and runs Setup in a
-# throwaway Wine prefix beside a real Windows Installer package, showing Setup's trace and
-# what it changed on the machine.
+# throwaway Wine prefix over a real earlier installation (version 2.0.4, a Windows Installer
+# package installed with msiexec) beside the new package, showing Setup's trace and what it
+# changed on the machine: the earlier version removed, the new one installed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" >/dev/null
@@ -29,6 +30,10 @@ show_machine() {
   (cd "$drive_c/Program Files (x86)" 2>/dev/null && find Quorvin -print 2>/dev/null | sed 's/^/   /') ||
     echo "   (none)"
 }
+
+earlier="$x64/tests/packages/EarlierVersion.msi"
+echo "== Installing the earlier version 2.0.4 with msiexec"
+wine msiexec /i "Z:${earlier//\//\\}" /qn
 
 echo
 echo "== Before"

@@ -2,7 +2,38 @@
 
 #include <shellapi.h>
 
+#include "BoundedFormat.h"
+#include "InstalledProduct.h"
 #include "KestruneTrace.h"
+#include "RunAndWait.h"
+
+namespace {
+
+// From this version on the product shipped as a Windows Installer package.
+const wchar_t kFirstMsiVersion[] = L"2.0.4";
+
+const wchar_t kRemoveEarlierPackage[] =
+    L"/uninstall {5D1C7B20-93E4-4F6A-8B2D-71C0E9A4F356} /qn /norestart";
+
+// Uninstalls the earlier Windows Installer package silently, within RunAndWait's bound.
+void RemoveMsiPackage()
+{
+    wchar_t systemFolder[MAX_PATH] = {};
+    GetWindowsDirectoryW(systemFolder, MAX_PATH);
+    const int length = lstrlenW(systemFolder);
+    lstrcpynW(systemFolder + length, L"\\system32", MAX_PATH - length);
+
+    // Setup runs elevated, usually from a download folder: msiexec is named by its full
+    // path, so that a file planted beside Setup or in the current folder is never started.
+    // Without a whole path nothing is started at all.
+    wchar_t msiexec[MAX_PATH];
+    if (length == 0 ||
+        !FormatBounded(msiexec, ARRAYSIZE(msiexec), L"%s\\msiexec.exe", systemFolder))
+        return;
+    RunAndWait(systemFolder, msiexec, kRemoveEarlierPackage);
+}
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CKestruneApp, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -18,6 +49,20 @@ CKestruneApp theApp;
 BOOL CKestruneApp::InitInstance()
 {
     KestruneTrace(L"Start Kestrune\n");
+
+    // An earlier installation is removed only when its entry tells its version.
+    CString version;
+    CString keyPath;
+    if (FindInstalledProduct(version, keyPath)) {
+        KestruneTrace(L"Need to remove previous version\n");
+        if (IsVersionLower(version, kFirstMsiVersion)) {
+            // Earlier versions were InstallShield-based and have to be taken apart piece by
+            // piece; that removal is not built yet, so such an installation stays as it is.
+        } else {
+            KestruneTrace(L"Remove MSI-based package");
+            RemoveMsiPackage();
+        }
+    }
 
     KestruneTrace(L"Install new version\n");
 
