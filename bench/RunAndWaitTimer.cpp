@@ -1,0 +1,84 @@
+// Measures how soon RunAndWait notices that its child has ended.
+//
+//   RunAndWaitTimer.exe <children> <longest life in ms> <seed>
+//
+// For each child it picks a random life between 0 and the longest, starts
+// TimedExitChild.exe (from its own folder) through RunAndWait with the moment to end at,
+// and once RunAndWait returns reads the moment the child noted just before it ended. One
+// line per child on standard output:
+//   notice <child> <life ms> <microseconds from the child's end to RunAndWait's return>
+// (-1 when the child left no moment behind). What is measured includes Wine's tear-down
+// of the ending process, which any waiter has to sit out.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "RunAndWait.h"
+#include "UniqueResource.h"
+
+namespace {
+
+std::wstring OwnFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+long long ReadNotedMoment(const std::wstring& recordPath)
+{
+    const HANDLE opened = CreateFileW(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+        return -1;
+    const UniqueHandle record(opened);
+    char text[32] = {};
+    DWORD read = 0;
+    if (!ReadFile(record.get(), text, sizeof(text) - 1, &read, nullptr) || read == 0)
+        return -1;
+    return std::strtoll(text, nullptr, 10);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: RunAndWaitTimer <children> <longest life ms> <seed>\n");
+        return 2;
+    }
+    const unsigned children = static_cast<unsigned>(std::wcstoul(argv[1], nullptr, 10));
+    const unsigned longestMs = static_cast<unsigned>(std::wcstoul(argv[2], nullptr, 10));
+    std::mt19937 random(static_cast<unsigned>(std::wcstoul(argv[3], nullptr, 10)));
+    std::uniform_int_distribution<unsigned> lifeMs(0, longestMs);
+
+    const std::wstring folder = OwnFolder();
+    const std::wstring child = folder + L"\\TimedExitChild.exe";
+    const std::wstring recordPath = folder + L"\\TimedExitChild.moment";
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+
+    for (unsigned index = 0; index < children; ++index) {
+        DeleteFileW(recordPath.c_str());
+        const unsigned life = lifeMs(random);
+        LARGE_INTEGER start, returned;
+        QueryPerformanceCounter(&start);
+        const long long endAt = start.QuadPart + life * frequency.QuadPart / 1000;
+        const std::wstring parameters =
+            std::to_wstring(endAt) + L" \"" + recordPath + L"\"";
+        RunAndWait(folder.c_str(), child.c_str(), parameters.c_str());
+        QueryPerformanceCounter(&returned);
+
+        const long long ended = ReadNotedMoment(recordPath);
+        const long long noticedUs =
+            ended < 0 ? -1 : (returned.QuadPart - ended) * 1000000 / frequency.QuadPart;
+        std::printf("notice %u %u %lld\n", index, life, noticedUs);
+        std::fflush(stdout);
+    }
+    DeleteFileW(recordPath.c_str());
+    return 0;
+}
