@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <oleauto.h>
 
 // Owners for the system's handles: each releases what it holds on the path that acquired it.
 // Traits give the handle type, its "none" value and how to release it.
@@ -70,6 +71,11 @@ struct HeapBlockTraits {
     static void* invalid() { return nullptr; }
     static void close(void* p) { HeapFree(GetProcessHeap(), 0, p); }
 };
+struct BstrTraits {
+    using type = BSTR;
+    static BSTR invalid() { return nullptr; }
+    static void close(BSTR s) { SysFreeString(s); }
+};
 
 // A kernel handle where NULL means none (threads, processes, tokens).
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
@@ -77,6 +83,8 @@ using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueSid = UniqueResource<SidTraits>;
 using UniqueHeapBlock = UniqueResource<HeapBlockTraits>;
+// A string made with SysAllocString.
+using UniqueBstr = UniqueResource<BstrTraits>;
 
 // A COM interface pointer that is released when it goes out of scope.
 template <typename I> class ComPtr {
