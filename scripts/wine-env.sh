@@ -23,6 +23,10 @@ kit_wine_up() {
   # Windows opens a package with its parameters; Wine's own verb drops them.
   "$WINE64" reg add 'HKCR\Msi.Package\shell\Open\command' /ve /f \
     /d 'C:\windows\system32\msiexec.exe /i "%1" %*' >/dev/null 2>&1
+  # Creating the prefix leaves two services.exe behind, and then no service can be
+  # started (the Task Scheduler's fails with 1053). A restart leaves one service manager.
+  kit_wine_down
+  "$WINESERVER" -p
 }
 
 kit_wine_down() {

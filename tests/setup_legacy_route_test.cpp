@@ -70,7 +70,8 @@ TEST_P(SetupLegacyRoute, TakesTheEarlierInstallationApart)
 {
     const LegacyCase& c = GetParam();
     const bool vista = c.windowsVersion == nullptr;
-    LegacyInstallation install(c.options);
+    LegacyInstallation install;
+    ASSERT_NO_THROW(install.Stage(c.options));
     const SetupStage stage = SetupStage::Make(L"legacy route");
     const std::wstring recorder = stage.folder + L"\\Recorder.exe";
     CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);

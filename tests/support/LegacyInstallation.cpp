@@ -28,12 +28,16 @@ void WriteFileWithAttributes(const std::wstring& path, DWORD attributes)
 
 } // namespace
 
-LegacyInstallation::LegacyInstallation(const Options& options)
+LegacyInstallation::LegacyInstallation()
     : uninstallKey_(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                     L"{7E1F0A3C-2B9D-4C55-8F61-0D4A9B3C2E17}"),
-      folder_(L"C:\\Program Files (x86)\\Quorvin\\Vantrelo"),
-      shortcutFileName_(options.shortcutFileName)
+      folder_(L"C:\\Program Files (x86)\\Quorvin\\Vantrelo")
 {
+}
+
+void LegacyInstallation::Stage(const Options& options)
+{
+    shortcutFileName_ = options.shortcutFileName;
     // The uninstall entry, with a subkey of its own.
     Check(SetMachineString(uninstallKey_, L"DisplayName", L"Quorvin Vantrelo"), "entry");
     Check(SetMachineString(uninstallKey_, L"DisplayVersion", options.version), "version");
@@ -70,8 +74,10 @@ LegacyInstallation::LegacyInstallation(const Options& options)
     // Its start-at-logon entries.
     for (const wchar_t* name : kRunValues)
         Check(SetMachineString(kRunKey, name, L"\"" + tray + L"\""), "Run value");
-    task_ = std::make_unique<StagedRootTasks>(std::vector<std::wstring>{L"Vantrelo"});
-    Check(SUCCEEDED(task_->result()), "scheduled task");
+    taskStaged_ = true;
+    const HRESULT registered = RegisterRootTask(L"Vantrelo");
+    if (FAILED(registered))
+        throw std::runtime_error("scheduled task: " + std::to_string(registered));
 
     // The shortcut in the all-users Programs folder.
     wchar_t programs[MAX_PATH] = {};
@@ -97,12 +103,18 @@ LegacyInstallation::LegacyInstallation(const Options& options)
 
 LegacyInstallation::~LegacyInstallation()
 {
+    if (keep_) {
+        if (tray_)
+            CloseHandle(tray_);
+        return;
+    }
     if (tray_) {
         TerminateProcess(tray_, 0);
         WaitForSingleObject(tray_, 5000);
         CloseHandle(tray_);
     }
-    task_.reset();
+    if (taskStaged_)
+        DeleteRootTask(L"Vantrelo");
     for (const wchar_t* name : kRunValues)
         DeleteMachineValue(kRunKey, name);
     DeleteMachineTree(uninstallKey_);

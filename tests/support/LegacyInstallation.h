@@ -1,18 +1,16 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include "TestEnv.h"
-
-class StagedRootTasks;
 
 // An earlier installation of the product as its old non-Windows-Installer setup left it:
 // an uninstall entry with a subkey, an installation folder under Program Files with nested
 // files (some read-only), the tray program running from it, a shortcut to it in the
 // all-users Programs folder, its Run values and its scheduled logon task. Everything it
-// staged that is still there is removed when it goes out of scope.
+// staged that is still there is removed when it goes out of scope, also after a Stage()
+// that failed halfway.
 class LegacyInstallation {
   public:
     enum class Shortcut {
@@ -28,8 +26,12 @@ class LegacyInstallation {
         std::string rawTarget;
     };
 
-    explicit LegacyInstallation(const Options& options);
+    LegacyInstallation();
     ~LegacyInstallation();
+    // Throws std::runtime_error naming the piece that could not be staged.
+    void Stage(const Options& options);
+    // Leaves everything staged in place when the object goes (for the demo).
+    void Keep() { keep_ = true; }
     LegacyInstallation(const LegacyInstallation&) = delete;
     LegacyInstallation& operator=(const LegacyInstallation&) = delete;
 
@@ -54,5 +56,6 @@ class LegacyInstallation {
     std::wstring shortcutFileName_;
     HANDLE tray_ = nullptr;
     DWORD trayProcessId_ = 0;
-    std::unique_ptr<StagedRootTasks> task_;
+    bool taskStaged_ = false;
+    bool keep_ = false;
 };
