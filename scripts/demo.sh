@@ -62,6 +62,8 @@ echo "######## 2. An earlier InstallShield-based installation (version 1.9)"
 # Start again from a machine without the product.
 wine msiexec /x '{A4E2B7C1-6D3F-4B8A-9E15-C07D2F81B364}' /qn
 wine "$x64/tools/DemoMachine.exe" stage-legacy | tr -d '\r'
+"$WINE64" 'C:\Program Files (x86)\Quorvin\Vantrelo\Vantrelo.exe' >/dev/null 2>&1 &
+sleep 2
 echo "== Before"
 show_machine
 show_legacy

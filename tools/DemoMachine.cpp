@@ -17,15 +17,17 @@ namespace {
 int StageLegacy()
 {
     LegacyInstallation install;
+    LegacyInstallation::Options options;
+    options.startTray = false; // the demo starts it on its own, to outlive this program
     try {
-        install.Stage(LegacyInstallation::Options());
+        install.Stage(options);
     } catch (const std::exception& e) {
         fprintf(stderr, "cannot stage the earlier installation: %s\n", e.what());
         return 1;
     }
     install.Keep();
-    printf("   staged: uninstall entry, %ls, %ls, tray program (PID %lu), Run values, task\n",
-           install.folder().c_str(), install.shortcutPath().c_str(), install.trayProcessId());
+    printf("   staged: uninstall entry, %ls, %ls, Run values, task\n", install.folder().c_str(),
+           install.shortcutPath().c_str());
     return 0;
 }
 

@@ -57,19 +57,8 @@ void LegacyInstallation::Stage(const Options& options)
     const std::wstring tray = folder_ + L"\\Vantrelo.exe";
     CopyFileOrFail(StandInExe(L"Sleeper.exe"), tray);
 
-    // The tray program, running; wait until its name can be read.
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    std::wstring commandLine = L"\"" + tray + L"\"";
-    Check(CreateProcessW(tray.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                         folder_.c_str(), &startup, &info) != FALSE,
-          "tray program");
-    CloseHandle(info.hThread);
-    tray_ = info.hProcess;
-    trayProcessId_ = info.dwProcessId;
-    WaitForInputIdle(tray_, 2000);
-    Sleep(300);
+    if (options.startTray)
+        StartTray(tray);
 
     // Its start-at-logon entries.
     for (const wchar_t* name : kRunValues)
@@ -122,6 +111,24 @@ LegacyInstallation::~LegacyInstallation()
     RemoveDirectoryW(L"C:\\Program Files (x86)\\Quorvin");
     if (!shortcutFolder_.empty())
         RemoveTree(shortcutFolder_);
+}
+
+// The tray program, running from the installation folder; waits until its name can be read.
+void LegacyInstallation::StartTray(const std::wstring& tray)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    std::wstring commandLine = L"\"" + tray + L"\"";
+    Check(CreateProcessW(tray.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                         folder_.c_str(), &startup, &info) != FALSE,
+          "tray program");
+    CloseHandle(info.hThread);
+    tray_ = info.hProcess;
+    trayProcessId_ = info.dwProcessId;
+    WaitForInputIdle(tray_, 2000);
+    Sleep(300);
+
 }
 
 bool LegacyInstallation::trayRunning() const { return trayExitCode() == STILL_ACTIVE; }

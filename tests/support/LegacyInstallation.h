@@ -24,6 +24,7 @@ class LegacyInstallation {
         Shortcut shortcut = Shortcut::ShellLink;
         const wchar_t* shortcutFileName = L"Vantrelo.lnk";
         std::string rawTarget;
+        bool startTray = true; // the tray program running, started by this object
     };
 
     LegacyInstallation();
@@ -50,6 +51,8 @@ class LegacyInstallation {
     bool runValueExists(const wchar_t* name) const;
 
   private:
+    void StartTray(const std::wstring& tray);
+
     std::wstring uninstallKey_;
     std::wstring folder_;
     std::wstring shortcutFolder_;
