@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine, builds both programs and runs Setup in a
-# throwaway Wine prefix over a real earlier installation (version 2.0.4, a Windows Installer
-# package installed with msiexec) beside the new package, showing Setup's trace and what it
-# changed on the machine: the earlier version removed, the new one installed.
+# throwaway Wine prefix beside the new package, twice: over a real earlier Windows Installer
+# package (version 2.0.4, installed with msiexec), then over an earlier InstallShield-based
+# installation (version 1.9: files, a running tray program, shortcut, Run values, scheduled
+# task, uninstall entry). Each time it shows Setup's trace and what it changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" >/dev/null
@@ -31,23 +32,44 @@ show_machine() {
     echo "   (none)"
 }
 
-earlier="$x64/tests/packages/EarlierVersion.msi"
-echo "== Installing the earlier version 2.0.4 with msiexec"
-wine msiexec /i "Z:${earlier//\//\\}" /qn
+show_legacy() { wine "$x64/tools/DemoMachine.exe" show | tr -d '\r'; }
+
+run_setup() {
+  echo "== Running C:\\Demo\\Vantrelo Setup\\Setup.exe /qn (its debugger output):"
+  wine "$x64/tools/TraceView.exe" 'C:\Demo\Vantrelo Setup\Setup.exe' /qn | tr -d '\r' || true
+  # Setup does not wait for the installer it opens; give it time to finish.
+  for _ in $(seq 1 120); do
+    [ -e "$drive_c/Program Files (x86)/Quorvin/Vantrelo 2.1/ReadMe.txt" ] && break
+    sleep 0.5
+  done
+  sleep 1
+}
 
 echo
+echo "######## 1. An earlier Windows Installer package (version 2.0.4)"
+earlier="$x64/tests/packages/EarlierVersion.msi"
+wine msiexec /i "Z:${earlier//\//\\}" /qn
 echo "== Before"
 show_machine
 echo
-echo "== Running C:\\Demo\\Vantrelo Setup\\Setup.exe /qn (its debugger output):"
-wine "$x64/tools/TraceView.exe" 'C:\Demo\Vantrelo Setup\Setup.exe' /qn || true
-
-# Setup does not wait for the installer it opens; give it time to finish.
-for _ in $(seq 1 120); do
-  [ -e "$drive_c/Program Files (x86)/Quorvin/Vantrelo 2.1/ReadMe.txt" ] && break
-  sleep 0.5
-done
-sleep 1
+run_setup
 echo
 echo "== After"
 show_machine
+
+echo
+echo "######## 2. An earlier InstallShield-based installation (version 1.9)"
+# Start again from a machine without the product.
+wine msiexec /x '{A4E2B7C1-6D3F-4B8A-9E15-C07D2F81B364}' /qn
+wine "$x64/tools/DemoMachine.exe" stage-legacy | tr -d '\r'
+"$WINE64" 'C:\Program Files (x86)\Quorvin\Vantrelo\Vantrelo.exe' >/dev/null 2>&1 &
+sleep 2
+echo "== Before"
+show_machine
+show_legacy
+echo
+run_setup
+echo
+echo "== After"
+show_machine
+show_legacy

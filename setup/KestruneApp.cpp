@@ -5,6 +5,7 @@
 #include "BoundedFormat.h"
 #include "InstalledProduct.h"
 #include "KestruneTrace.h"
+#include "LegacyRemoval.h"
 #include "RunAndWait.h"
 
 namespace {
@@ -56,8 +57,9 @@ BOOL CKestruneApp::InitInstance()
     if (FindInstalledProduct(version, keyPath)) {
         KestruneTrace(L"Need to remove previous version\n");
         if (IsVersionLower(version, kFirstMsiVersion)) {
-            // Earlier versions were InstallShield-based and have to be taken apart piece by
-            // piece; that removal is not built yet, so such an installation stays as it is.
+            // Earlier versions were InstallShield-based and are taken apart piece by piece.
+            KestruneTrace(L"Remove InstallShield-based package");
+            RemoveLegacyPackage(keyPath);
         } else {
             KestruneTrace(L"Remove MSI-based package");
             RemoveMsiPackage();

@@ -107,10 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RouteCase{"Version204", L"2.0.4", true, true},
                     RouteCase{"Version2040CountsAs204", L"2.0.4.0", true, true},
                     RouteCase{"Version205", L"2.0.5", true, true},
-                    RouteCase{"EntryWithoutVersionIsLeftInPlace", nullptr, false, false},
-                    // The older InstallShield-based removal is not built yet: nothing is
-                    // removed.
-                    RouteCase{"LowerVersionIsNotUninstalledByMsiexec", L"2.0.3", true, false}),
+                    RouteCase{"EntryWithoutVersionIsLeftInPlace", nullptr, false, false}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
 } // namespace

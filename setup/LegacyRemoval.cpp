@@ -1,0 +1,98 @@
+#include "LegacyRemoval.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "BoundedFormat.h"
+#include "FolderRemoval.h"
+#include "KestruneTrace.h"
+#include "LogonStart.h"
+#include "MachineRegistry.h"
+#include "OsVersion.h"
+#include "ProcessKill.h"
+#include "ProductNames.h"
+#include "UniqueResource.h"
+
+namespace {
+
+// Reads the shortcut's stored target as it stands (environment references unexpanded).
+// Every success of GetPath counts, S_FALSE (no file-system path, empty text) included.
+bool ReadShortcutTarget(IShellLinkW* link, const wchar_t* shortcutPath, CString& target)
+{
+    ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void())))
+        return false;
+    if (FAILED(file->Load(shortcutPath, STGM_READ)))
+        return false;
+    const HRESULT read = link->GetPath(target.GetBuffer(1024), 1024, nullptr, SLGP_RAWPATH);
+    target.ReleaseBuffer();
+    return SUCCEEDED(read);
+}
+
+// The target's folder: the text before its last backslash (empty without one).
+CString FolderOf(const CString& path)
+{
+    const int lastBackslash = path.ReverseFind(L'\\');
+    return path.Left(lastBackslash < 0 ? 0 : lastBackslash);
+}
+
+// What the tray program leaves running and registered, and the folder it lies in. The
+// tray program goes first, so that nothing restarts it and its files are free.
+void RemoveInstalledProduct(const CString& folder)
+{
+    KillProcesses(PRODUCT_TRAY_EXE);
+    if (IsVistaOrLater()) {
+        DisableLogonStartup(PRODUCT_SHORT_NAME);
+    } else {
+        DeleteMachineSoftwareValue(MACHINE_RUN_KEY, PRODUCT_DISPLAY_NAME);
+        DeleteMachineSoftwareValue(MACHINE_RUN_KEY, PRODUCT_SHORT_NAME);
+    }
+    DeleteMachineSoftwareValue(MACHINE_RUN_KEY, PRODUCT_TRAY_RUN_VALUE);
+    RemoveFolder(folder);
+}
+
+// Resolves the shortcut through the shell link object and removes what it leads to.
+// COM is initialised only for this, and every interface is released before it ends.
+void RemoveThroughShortcut(const wchar_t* shortcutPath)
+{
+    CoInitialize(nullptr);
+    {
+        CString target;
+        ComPtr<IShellLinkW> link;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IShellLinkW, link.put_void())) &&
+            ReadShortcutTarget(link.get(), shortcutPath, target)) {
+            RemoveInstalledProduct(FolderOf(target));
+        }
+    }
+    CoUninitialize();
+}
+
+} // namespace
+
+void RemoveLegacyPackage(CString keyPath)
+{
+    wchar_t programsFolder[MAX_PATH] = {};
+    wchar_t shortcutPath[MAX_PATH] = {};
+    // The folder is never created: an installation without it has no shortcut there.
+    if (SHGetSpecialFolderPathW(nullptr, programsFolder, CSIDL_COMMON_PROGRAMS, FALSE)) {
+        FormatBounded(shortcutPath, MAX_PATH, L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s.Lnk",
+                      programsFolder, PRODUCT_SHORT_NAME);
+        KestruneTrace(L"szLnk = %s\n", shortcutPath);
+
+        WIN32_FIND_DATAW found = {};
+        UniqueFindHandle find(FindFirstFileW(shortcutPath, &found));
+        if (find) {
+            // Load and delete the file by the name it has on disk.
+            FormatBounded(shortcutPath, MAX_PATH, L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s",
+                          programsFolder, found.cFileName);
+            KestruneTrace(L"szLnk after FindFirstFile = %s\n", shortcutPath);
+
+            RemoveThroughShortcut(shortcutPath);
+            DeleteFileW(shortcutPath);
+        }
+    }
+    // Last, on every path: the uninstall entry with all its subkeys.
+    DeleteMachineSoftwareKeyTree(keyPath);
+}

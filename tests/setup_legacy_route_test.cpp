@@ -1,0 +1,156 @@
+// Setup over an earlier installation of the InstallShield-based kind (versions below
+// 2.0.4): the whole run of the real Setup.exe, end to end, on a staged installation.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LegacyInstallation.h"
+#include "SetupStage.h"
+#include "TestEnv.h"
+
+namespace {
+
+using Shortcut = LegacyInstallation::Shortcut;
+
+// What a run is expected to have done.
+struct LegacyCase {
+    const char* name;
+    LegacyInstallation::Options options;
+    const wchar_t* windowsVersion; // Wine's version for Setup.exe; null: Windows 7
+    bool targetRead;               // the shortcut was found and its target read
+    const wchar_t* refusedFolder;  // the folder RemoveFolder refuses, if any
+    bool folderRemoved;
+};
+
+void PrintTo(const LegacyCase& c, std::ostream* out) { *out << c.name; }
+
+// Setup's trace, checked line by line; the list of processes in between varies with what
+// runs in the prefix, so it is checked by its form and by the tray program's line.
+void ExpectTrace(const LegacyCase& c, const LegacyInstallation& install, const SetupStage& stage,
+                 const std::vector<std::wstring>& lines)
+{
+    std::vector<std::wstring> expected = {
+        L"Start Kestrune\n", L"Need to remove previous version\n",
+        L"Remove InstallShield-based package",
+        L"szLnk = " + install.shortcutFolder() + L"\\Vantrelo.Lnk\n"};
+    if (c.options.shortcut != Shortcut::None)
+        expected.push_back(L"szLnk after FindFirstFile = " + install.shortcutPath() + L"\n");
+    size_t at = 0;
+    for (; at < expected.size(); ++at) {
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(expected[at], lines[at]) << "line " << at;
+    }
+    if (c.targetRead) {
+        ASSERT_LT(at + 2, lines.size());
+        EXPECT_EQ(L"Original input list: Vantrelo.exe\n", lines[at++]);
+        EXPECT_EQ(L"Input list of process to be killed: vantrelo.exe\n", lines[at++]);
+        std::wstring lastProcess;
+        while (at < lines.size() && lines[at].find(L"  (PID: ") != std::wstring::npos)
+            lastProcess = lines[at++];
+        EXPECT_EQ(L"Vantrelo.exe  (PID: " + std::to_wstring(install.trayProcessId()) + L")\n",
+                  lastProcess);
+        ASSERT_LT(at + 1, lines.size());
+        EXPECT_EQ(L"Found vantrelo.exe\n", lines[at++]);
+        EXPECT_EQ(L"Terminated vantrelo.exe\n", lines[at++]);
+        if (c.refusedFolder) {
+            ASSERT_LT(at, lines.size());
+            EXPECT_EQ(std::wstring(L"RemoveFolder, ignore \"") + c.refusedFolder + L"\" folder\n",
+                      lines[at++]);
+        }
+    }
+    const std::vector<std::wstring> tail = {L"Install new version\n",
+                                            L"Try to launch " + stage.package + L"\n"};
+    EXPECT_EQ(tail, std::vector<std::wstring>(lines.begin() + std::min(at, lines.size()),
+                                              lines.end()));
+}
+
+class SetupLegacyRoute : public testing::TestWithParam<LegacyCase> {};
+
+TEST_P(SetupLegacyRoute, TakesTheEarlierInstallationApart)
+{
+    const LegacyCase& c = GetParam();
+    const bool vista = c.windowsVersion == nullptr;
+    LegacyInstallation install;
+    ASSERT_NO_THROW(install.Stage(c.options));
+    const SetupStage stage = SetupStage::Make(L"legacy route");
+    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
+    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
+    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    std::unique_ptr<ScopedWindowsVersion> version;
+    if (!vista)
+        version = std::make_unique<ScopedWindowsVersion>(L"Setup.exe", c.windowsVersion);
+
+    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(run.lines.size(), KestruneLines(run).size()) << "nothing but tagged lines";
+    ExpectTrace(c, install, stage, KestruneLines(run));
+
+    // The tray program, its start-up entries and its folder go only when the shortcut
+    // led to them.
+    if (c.targetRead)
+        EXPECT_EQ(0u, install.trayExitCode()) << "terminated with exit code 0";
+    else
+        EXPECT_TRUE(install.trayRunning());
+    EXPECT_EQ(!(c.targetRead && vista), install.taskExists());
+    EXPECT_EQ(!(c.targetRead && !vista), install.runValueExists(L"Quorvin Vantrelo"));
+    EXPECT_EQ(!(c.targetRead && !vista), install.runValueExists(L"Vantrelo"));
+    EXPECT_EQ(!c.targetRead, install.runValueExists(L"VantreloTray"));
+    EXPECT_EQ(!c.folderRemoved, PathExists(install.folder()));
+
+    // The shortcut whenever it was found, and the uninstall entry always.
+    EXPECT_FALSE(PathExists(install.shortcutPath()));
+    EXPECT_FALSE(MachineKeyExists(install.uninstallKey()));
+    EXPECT_FALSE(MachineKeyExists(install.uninstallKey() + L"\\Components"));
+
+    // And the new package is opened with Setup's command line.
+    const std::wstring log = recorder + L".log";
+    ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(log).size() >= 2; }, 20000));
+    EXPECT_EQ(L"\"" + recorder + L"\" /i \"" + stage.package + L"\" /qn", ReadLogLines(log)[0]);
+}
+
+LegacyInstallation::Options Version(const wchar_t* version)
+{
+    LegacyInstallation::Options options;
+    options.version = version;
+    return options;
+}
+
+LegacyInstallation::Options WithShortcut(Shortcut kind, const wchar_t* fileName = L"Vantrelo.lnk",
+                                         std::string rawTarget = "")
+{
+    LegacyInstallation::Options options;
+    options.shortcut = kind;
+    options.shortcutFileName = fileName;
+    options.rawTarget = std::move(rawTarget);
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupLegacyRoute,
+    testing::Values(
+        LegacyCase{"Version19", Version(L"1.9"), nullptr, true, nullptr, true},
+        LegacyCase{"VersionV203", Version(L"V2.0.3"), nullptr, true, nullptr, true},
+        LegacyCase{"OlderWindowsDeletesRunValuesNotTheTask", Version(L"1.9"), L"winxp", true,
+                   nullptr, true},
+        LegacyCase{"NoShortcutDeletesOnlyTheEntry", WithShortcut(Shortcut::None), nullptr, false,
+                   nullptr, false},
+        LegacyCase{"ShortcutIsFoundByItsNameOnDisk", WithShortcut(Shortcut::ShellLink,
+                                                                  L"VANTRELO.LNK"),
+                   nullptr, true, nullptr, true},
+        LegacyCase{"DamagedShortcutIsDeletedButLeadsNowhere", WithShortcut(Shortcut::Damaged),
+                   nullptr, false, nullptr, false},
+        LegacyCase{"TargetWithoutFolder", WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
+                                                       "Vantrelo.exe"),
+                   nullptr, true, L"", false},
+        LegacyCase{"TargetInDriveRoot", WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
+                                                     "C:\\Vantrelo.exe"),
+                   nullptr, true, L"C:", false},
+        // Stored unexpanded, the folder names nothing that exists.
+        LegacyCase{"TargetWithEnvironmentReference",
+                   WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
+                                "%ProgramFiles%\\Quorvin\\Vantrelo\\Vantrelo.exe"),
+                   nullptr, true, nullptr, false}),
+    [](const testing::TestParamInfo<LegacyCase>& info) { return std::string(info.param.name); });
+
+} // namespace
