@@ -34,7 +34,7 @@ long DeleteMachineSoftwareKeyTree(const wchar_t* path)
 
     UniqueRegKey parent;
     const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath, 0,
-                                      KEY_ALL_ACCESS | kMachineSoftwareView, parent.put());
+                                      KEY_ENUMERATE_SUB_KEYS | kMachineSoftwareView, parent.put());
     if (opened != ERROR_SUCCESS)
         return opened;
     return static_cast<long>(SHDeleteKeyW(parent.get(), lastBackslash + 1));

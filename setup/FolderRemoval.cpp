@@ -1,6 +1,7 @@
 #include "FolderRemoval.h"
 
 #include <windows.h>
+#include <wchar.h>
 
 #include "BoundedFormat.h"
 #include "EntryPath.h"
@@ -65,7 +66,7 @@ void RemoveTree(const wchar_t* path)
 
     do {
         const wchar_t* name = level.entry.cFileName;
-        if (lstrcmpW(name, L".") == 0 || lstrcmpW(name, L"..") == 0)
+        if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0)
             continue;
         if (!FormatEntryPath(level.entryPath, kPathCapacity, path, name))
             continue;

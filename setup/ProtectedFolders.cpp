@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <string.h>
+#include <wchar.h>
 
 namespace {
 
@@ -80,6 +81,34 @@ bool IsRoot(const ComparablePath& path)
             ++separators;
     }
     return separators <= 1;
+}
+
+// "X:\..." or "\\server\...". Anything else ("Quorvin\App", "C:App", "\App", or a target
+// whose environment references were never expanded) would be resolved against whatever
+// the current folder happens to be.
+bool IsFullyQualified(const wchar_t* path)
+{
+    const bool letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    return (letter && path[1] == L':' && isSeparator(path[2])) ||
+           (isSeparator(path[0]) && isSeparator(path[1]));
+}
+
+// True when the folder, or a folder above it, is a junction or symbolic link: the path
+// then leads somewhere else than its text says, past every comparison made here.
+bool PassesThroughLink(const ComparablePath& path)
+{
+    wchar_t prefix[kPathCapacity];
+    for (size_t end = 3; end <= path.length; ++end) {
+        if (end < path.length && path.text[end] != L'\\')
+            continue;
+        memcpy(prefix, path.text, end * sizeof(wchar_t));
+        prefix[end] = L'\0';
+        const DWORD attributes = GetFileAttributesW(prefix);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return true;
+    }
+    return false;
 }
 
 // A path that is neither on a drive nor on a share (a volume or device name) cannot be
@@ -166,6 +195,11 @@ bool HoldsWellKnownFolder(const ComparablePath& candidate)
             profiles.text[--profiles.length] = L'\0';
             if (IsSameOrHolds(candidate, profiles))
                 return true;
+            // Any user's profile, not only the running user's: an administrator's
+            // elevation may run Setup under another account than the one signed in.
+            if (IsSameOrHolds(profiles, candidate) &&
+                !wcschr(candidate.text + profiles.length + 1, L'\\'))
+                return true;
         }
     }
     return false;
@@ -176,7 +210,9 @@ bool HoldsWellKnownFolder(const ComparablePath& candidate)
 bool IsProtectedFolder(const wchar_t* path)
 {
     ComparablePath candidate;
-    if (!MakeComparable(path, candidate) || !IsDriveOrSharePath(candidate))
+    if (!IsFullyQualified(path) || !MakeComparable(path, candidate) ||
+        !IsDriveOrSharePath(candidate))
         return true;
-    return IsRoot(candidate) || LiesInsideWindows(candidate) || HoldsWellKnownFolder(candidate);
+    return IsRoot(candidate) || PassesThroughLink(candidate) || LiesInsideWindows(candidate) ||
+           HoldsWellKnownFolder(candidate);
 }

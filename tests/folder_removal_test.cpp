@@ -308,7 +308,16 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\", true, false},
         // Folders that hold one of them.
         PathCase{L"C:\\ProgramData\\Microsoft", true, false},
-        PathCase{L"%USERPROFILE%\\AppData", true, false}));
+        PathCase{L"%USERPROFILE%\\AppData", true, false},
+        // Another user's profile.
+        PathCase{L"C:\\users\\kit-other-user", true, true}));
+
+// A path that is not fully qualified would be resolved against the current folder.
+INSTANTIATE_TEST_SUITE_P(
+    RelativePaths, RemoveFolderPaths,
+    testing::Values(PathCase{L"kit-tests\\relative", true, false},
+                    PathCase{L"C:kit-tests\\relative", true, false},
+                    PathCase{L"\\kit-tests\\relative", true, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     OrdinaryFolders, RemoveFolderPaths,
@@ -319,6 +328,26 @@ INSTANTIATE_TEST_SUITE_P(
                              false, true},
                     // A name that merely begins like the Windows folder's.
                     PathCase{L"C:\\windows-kit", false, true}));
+
+TEST(RemoveFolder, FolderReachedThroughALinkIsRefused)
+{
+    // The link could lead anywhere, a system folder included: neither it nor anything
+    // reached through it is touched.
+    const std::wstring scratch = MakeScratchFolder(L"removal-link-top");
+    const std::wstring outside = scratch + L"\\outside";
+    MakeFolder(outside);
+    MakeFolder(outside + L"\\sub");
+    WriteTextFile(outside + L"\\sub\\kept.txt", "kept");
+    {
+        const ScopedFolderLink link(scratch + L"\\link", outside);
+        for (const std::wstring& path : {scratch + L"\\link", scratch + L"\\link\\sub"}) {
+            const CapturedRun run = RemoveWithProbe(path);
+            EXPECT_EQ(std::vector<std::wstring>{IgnoreLine(path)}, KestruneLines(run)) << path;
+            EXPECT_TRUE(PathExists(outside + L"\\sub\\kept.txt")) << path;
+        }
+    }
+    RemoveTree(scratch);
+}
 
 TEST(RemoveFolder, ShortNameOfASystemFolderIsRefused)
 {

@@ -146,11 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"TargetInDriveRoot", WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
                                                      "C:\\Vantrelo.exe"),
                    nullptr, true, L"C:", false},
-        // Stored unexpanded, the folder names nothing that exists.
+        // Stored unexpanded, the folder is no full path: it is refused, not resolved
+        // against the current folder.
         LegacyCase{"TargetWithEnvironmentReference",
                    WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
                                 "%ProgramFiles%\\Quorvin\\Vantrelo\\Vantrelo.exe"),
-                   nullptr, true, nullptr, false}),
+                   nullptr, true, L"%ProgramFiles%\\Quorvin\\Vantrelo", false}),
     [](const testing::TestParamInfo<LegacyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
