@@ -70,7 +70,11 @@ void RemoveTree(const wchar_t* path)
             continue;
         if (!FormatEntryPath(level.entryPath, kPathCapacity, path, name))
             continue;
-        const DWORD attributes = level.entry.dwFileAttributes;
+        DWORD attributes = level.entry.dwFileAttributes;
+        // An entry swapped for a link since it was listed is still handled as a link.
+        const DWORD current = GetFileAttributesW(level.entryPath);
+        if (current != INVALID_FILE_ATTRIBUTES && (current & FILE_ATTRIBUTE_REPARSE_POINT))
+            attributes = current;
         ClearReadOnly(level.entryPath, attributes);
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // A junction or symbolic link goes as a link: it is not entered, and neither it
