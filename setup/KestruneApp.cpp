@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "BoundedFormat.h"
+#include "FolderOf.h"
 #include "InstalledProduct.h"
 #include "KestruneTrace.h"
 #include "LegacyRemoval.h"
@@ -69,11 +70,10 @@ BOOL CKestruneApp::InitInstance()
     KestruneTrace(L"Install new version\n");
 
     // The new package lies in "data" beside this program.
-    CString folder;
-    GetModuleFileNameW(nullptr, folder.GetBuffer(1024), 1024);
-    folder.ReleaseBuffer(); // a name longer than the buffer is cut to what it holds
-    const int lastBackslash = folder.ReverseFind(L'\\');
-    folder.Truncate(lastBackslash < 0 ? 0 : lastBackslash);
+    CString moduleName;
+    GetModuleFileNameW(nullptr, moduleName.GetBuffer(1024), 1024);
+    moduleName.ReleaseBuffer(); // a name longer than the buffer is cut to what it holds
+    const CString folder = FolderOf(moduleName);
 
     CString packagePath;
     packagePath.Format(L"%s\\data\\409.msi", static_cast<LPCWSTR>(folder));

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "BoundedFormat.h"
+#include "FolderOf.h"
 #include "FolderRemoval.h"
 #include "KestruneTrace.h"
 #include "LogonStart.h"
@@ -28,13 +29,6 @@ bool ReadShortcutTarget(IShellLinkW* link, const wchar_t* shortcutPath, CString&
     const HRESULT read = link->GetPath(target.GetBuffer(1024), 1024, nullptr, SLGP_RAWPATH);
     target.ReleaseBuffer();
     return SUCCEEDED(read);
-}
-
-// The target's folder: the text before its last backslash (empty without one).
-CString FolderOf(const CString& path)
-{
-    const int lastBackslash = path.ReverseFind(L'\\');
-    return path.Left(lastBackslash < 0 ? 0 : lastBackslash);
 }
 
 // What the tray program leaves running and registered, and the folder it lies in. The
