@@ -37,6 +37,20 @@ RecordedOpen RunWithRecordingHandler(const SetupStage& stage, const std::wstring
     return result;
 }
 
+// The tests named *.i686 run the shipped 32-bit programs beside 32-bit stand-ins, the others
+// the 64-bit test build.
+TEST(SetupSpine, ProgramsAreOfTheBuildUnderTest)
+{
+    const DWORD expected = ProgramsAre32Bit() ? SCS_32BIT_BINARY : SCS_64BIT_BINARY;
+    for (const std::wstring& program :
+         {SetupExe(), LauncherExe(), StandInExe(L"Recorder.exe"), StandInExe(L"Sleeper.exe"),
+          StandInExe(L"OsProbe.exe")}) {
+        DWORD type = 0xFFFFFFFF;
+        EXPECT_TRUE(GetBinaryTypeW(program.c_str(), &type)) << program;
+        EXPECT_EQ(expected, type) << program;
+    }
+}
+
 TEST(SetupSpine, NoEarlierInstallationTracesAndInstallsThePackageWithItsCommandLine)
 {
     const SetupStage stage = SetupStage::Make(L"spine-install");

@@ -2,6 +2,10 @@
 
 namespace {
 
+// The loader breakpoint of a 32-bit debuggee on 64-bit Windows, which follows the ordinary
+// one (STATUS_WX86_BREAKPOINT). Wine sends the ordinary one alone.
+const DWORD kWow64Breakpoint = 0x4000001F;
+
 std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info)
 {
     const SIZE_T units = info.nDebugStringLength;
@@ -74,7 +78,8 @@ CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& wor
             run.lines.push_back(ReadDebugString(info.hProcess, event.u.DebugString));
             break;
         case EXCEPTION_DEBUG_EVENT:
-            if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+            if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT &&
+                event.u.Exception.ExceptionRecord.ExceptionCode != kWow64Breakpoint)
                 continueStatus = DBG_EXCEPTION_NOT_HANDLED;
             break;
         case EXIT_PROCESS_DEBUG_EVENT:

@@ -12,10 +12,18 @@
 // A Linux path as the prefix sees it (through drive Z:).
 std::wstring WindowsPathOf(const std::string& unixPath);
 
-// The 64-bit test builds of the programs and of the tests' stand-in programs.
+// The build of the programs under test: the 64-bit test build, or the shipped 32-bit one
+// when the environment variable KIT_PROGRAMS is "i686" (CTest sets it for the tests named
+// *.i686; "x64" or nothing means the 64-bit build). Throws std::runtime_error on any other
+// value.
+bool ProgramsAre32Bit();
 std::wstring SetupExe();
 std::wstring LauncherExe();
-std::wstring StandInExe(const wchar_t* name); // e.g. L"Recorder.exe"
+// A stand-in program of the same build, e.g. L"Recorder.exe". The 32-bit build has only
+// Recorder, Sleeper and OsProbe.
+std::wstring StandInExe(const wchar_t* name);
+// A stand-in program of the 64-bit build, whichever build the programs are.
+std::wstring StandIn64Exe(const wchar_t* name);
 // The sample Windows Installer package that plays the new version.
 std::wstring SamplePackage();
 
