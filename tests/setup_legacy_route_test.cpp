@@ -2,6 +2,7 @@
 // 2.0.4): the whole run of the real Setup.exe, end to end, on a staged installation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "LegacyInstallation.h"
@@ -24,6 +25,13 @@ struct LegacyCase {
 
 void PrintTo(const LegacyCase& c, std::ostream* out) { *out << c.name; }
 
+// Whether Setup ends the tray program. A 32-bit Setup cannot read a 64-bit process's name,
+// as on 64-bit Windows: it traces it as "<unknown>" and leaves it running.
+bool TrayEnded(const LegacyCase& c)
+{
+    return c.targetRead && !(c.options.tray64Bit && ProgramsAre32Bit());
+}
+
 // Setup's trace, checked line by line; the list of processes in between varies with what
 // runs in the prefix, so it is checked by its form and by the tray program's line.
 void ExpectTrace(const LegacyCase& c, const LegacyInstallation& install, const SetupStage& stage,
@@ -44,14 +52,19 @@ void ExpectTrace(const LegacyCase& c, const LegacyInstallation& install, const S
         ASSERT_LT(at + 2, lines.size());
         EXPECT_EQ(L"Original input list: Vantrelo.exe\n", lines[at++]);
         EXPECT_EQ(L"Input list of process to be killed: vantrelo.exe\n", lines[at++]);
-        std::wstring lastProcess;
+        std::vector<std::wstring> processes;
         while (at < lines.size() && lines[at].find(L"  (PID: ") != std::wstring::npos)
-            lastProcess = lines[at++];
-        EXPECT_EQ(L"Vantrelo.exe  (PID: " + std::to_wstring(install.trayProcessId()) + L")\n",
-                  lastProcess);
-        ASSERT_LT(at + 1, lines.size());
-        EXPECT_EQ(L"Found vantrelo.exe\n", lines[at++]);
-        EXPECT_EQ(L"Terminated vantrelo.exe\n", lines[at++]);
+            processes.push_back(lines[at++]);
+        const std::wstring trayId = L"  (PID: " + std::to_wstring(install.trayProcessId()) + L")\n";
+        if (TrayEnded(c)) {
+            EXPECT_EQ(L"Vantrelo.exe" + trayId, processes.empty() ? L"" : processes.back());
+            ASSERT_LT(at + 1, lines.size());
+            EXPECT_EQ(L"Found vantrelo.exe\n", lines[at++]);
+            EXPECT_EQ(L"Terminated vantrelo.exe\n", lines[at++]);
+        } else {
+            EXPECT_NE(processes.end(),
+                      std::find(processes.begin(), processes.end(), L"<unknown>" + trayId));
+        }
         if (c.refusedFolder) {
             ASSERT_LT(at, lines.size());
             EXPECT_EQ(std::wstring(L"RemoveFolder, ignore \"") + c.refusedFolder + L"\" folder\n",
@@ -88,7 +101,7 @@ TEST_P(SetupLegacyRoute, TakesTheEarlierInstallationApart)
 
     // The tray program, its start-up entries and its folder go only when the shortcut
     // led to them.
-    if (c.targetRead)
+    if (TrayEnded(c))
         EXPECT_EQ(0u, install.trayExitCode()) << "terminated with exit code 0";
     else
         EXPECT_TRUE(install.trayRunning());
@@ -96,7 +109,14 @@ TEST_P(SetupLegacyRoute, TakesTheEarlierInstallationApart)
     EXPECT_EQ(!(c.targetRead && !vista), install.runValueExists(L"Quorvin Vantrelo"));
     EXPECT_EQ(!(c.targetRead && !vista), install.runValueExists(L"Vantrelo"));
     EXPECT_EQ(!c.targetRead, install.runValueExists(L"VantreloTray"));
-    EXPECT_EQ(!c.folderRemoved, PathExists(install.folder()));
+    if (c.folderRemoved && !TrayEnded(c)) {
+        // The running program's file cannot be deleted: it stays, and its folder with it.
+        EXPECT_TRUE(PathExists(install.folder() + L"\\Vantrelo.exe"));
+        EXPECT_FALSE(PathExists(install.folder() + L"\\Data"));
+        EXPECT_FALSE(PathExists(install.folder() + L"\\Help"));
+    } else {
+        EXPECT_EQ(!c.folderRemoved, PathExists(install.folder()));
+    }
 
     // The shortcut whenever it was found, and the uninstall entry always.
     EXPECT_FALSE(PathExists(install.shortcutPath()));
@@ -113,6 +133,13 @@ LegacyInstallation::Options Version(const wchar_t* version)
 {
     LegacyInstallation::Options options;
     options.version = version;
+    return options;
+}
+
+LegacyInstallation::Options With64BitTray()
+{
+    LegacyInstallation::Options options;
+    options.tray64Bit = true;
     return options;
 }
 
@@ -133,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"VersionV203", Version(L"V2.0.3"), nullptr, true, nullptr, true},
         LegacyCase{"OlderWindowsDeletesRunValuesNotTheTask", Version(L"1.9"), L"winxp", true,
                    nullptr, true},
+        LegacyCase{"SixtyFourBitTray", With64BitTray(), nullptr, true, nullptr, true},
         LegacyCase{"NoShortcutDeletesOnlyTheEntry", WithShortcut(Shortcut::None), nullptr, false,
                    nullptr, false},
         LegacyCase{"ShortcutIsFoundByItsNameOnDisk", WithShortcut(Shortcut::ShellLink,

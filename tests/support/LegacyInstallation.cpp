@@ -55,7 +55,8 @@ void LegacyInstallation::Stage(const Options& options)
     WriteFileWithAttributes(folder_ + L"\\Help\\manual.txt",
                             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     const std::wstring tray = folder_ + L"\\Vantrelo.exe";
-    CopyFileOrFail(StandInExe(L"Sleeper.exe"), tray);
+    CopyFileOrFail(options.tray64Bit ? StandIn64Exe(L"Sleeper.exe") : StandInExe(L"Sleeper.exe"),
+                   tray);
 
     if (options.startTray)
         StartTray(tray);

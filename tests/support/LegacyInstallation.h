@@ -25,6 +25,7 @@ class LegacyInstallation {
         const wchar_t* shortcutFileName = L"Vantrelo.lnk";
         std::string rawTarget;
         bool startTray = true; // the tray program running, started by this object
+        bool tray64Bit = false; // a 64-bit tray program, whichever build Setup is
     };
 
     LegacyInstallation();
