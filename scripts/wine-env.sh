@@ -2,8 +2,10 @@
 # where the programs depend on it, and keeps one wineserver up for it.
 #   kit_wine_up DIR    create the prefix under DIR and export its environment
 #   kit_wine_down      stop its wineserver (the registry is then flushed)
+#   kit_wine32_check   succeed when 32-bit programs run here; otherwise print why not, and fail
 
 WINE64=/usr/lib/wine/wine64
+WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver
 
 kit_wine_up() {
@@ -38,4 +40,17 @@ kit_wine_down() {
     "$WINESERVER" -k 2>/dev/null || break
     sleep 0.2
   done
+}
+
+kit_wine32_check() {
+  local out
+  if [ ! -x "$WINE32" ]; then
+    echo "Wine's 32-bit loader ($WINE32) is not installed"
+    return 1
+  fi
+  if ! out=$("$WINE32" --version 2>&1); then
+    out=${out%%$'\n'*}
+    echo "Wine's 32-bit loader ($WINE32) does not run here: ${out#*"$WINE32": }"
+    return 1
+  fi
 }
