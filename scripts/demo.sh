@@ -3,7 +3,9 @@
 # throwaway Wine prefix beside the new package, twice: over a real earlier Windows Installer
 # package (version 2.0.4, installed with msiexec), then over an earlier InstallShield-based
 # installation (version 1.9: files, a running tray program, shortcut, Run values, scheduled
-# task, uninstall entry). Each time it shows Setup's trace and what it changed.
+# task, uninstall entry). Each time it shows Setup's trace and what it changed. It runs the
+# shipped 32-bit Setup.exe (build/i686) with a 32-bit tray program, or, where 32-bit programs
+# cannot run, the 64-bit build (build/x64) with a 64-bit one, and says which.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" >/dev/null
@@ -16,10 +18,20 @@ echo "== Preparing a throwaway Wine prefix"
 kit_wine_up "$workdir"
 
 x64="$root/build/x64"
+# DemoMachine.exe stages the tray program of the same build (KIT_PROGRAMS).
+if why=$(kit_wine32_check); then
+  export KIT_PROGRAMS=i686
+  programs="$root/build/i686"
+  echo "== Setup.exe: the shipped 32-bit build (build/i686)"
+else
+  export KIT_PROGRAMS=x64
+  programs=$x64
+  echo "== Setup.exe: the 64-bit build (build/x64), as 32-bit programs cannot run here: $why"
+fi
 drive_c="$WINEPREFIX/drive_c"
 stage="$drive_c/Demo/Vantrelo Setup"
 mkdir -p "$stage/data"
-cp "$x64/setup/Setup.exe" "$stage/Setup.exe"
+cp "$programs/setup/Setup.exe" "$stage/Setup.exe"
 cp "$x64/tests/packages/NewVersion.msi" "$stage/data/409.msi"
 
 wine() { "$WINE64" "$@" 2>/dev/null; }
