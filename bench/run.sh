@@ -33,7 +33,14 @@ bench="$WINEPREFIX/drive_c/Bench"
 mkdir -p "$bench/Setup" "$bench/Trees"
 cp "$x64"/bench/*.exe "$x64/tests/stand-ins/RemoveFolderProbe.exe" "$bench/"
 # Setup alone: no data\409.msi beside it, and the fresh prefix holds no earlier installation.
+# Both builds: the 64-bit one, and the shipped 32-bit one where 32-bit programs run.
 cp "$x64/setup/Setup.exe" "$bench/Setup/"
+setup32=()
+if why32=$(kit_wine32_check); then
+  mkdir -p "$bench/Setup32"
+  cp "$i686/setup/Setup.exe" "$bench/Setup32/"
+  setup32=('C:\Bench\Setup32\Setup.exe')
+fi
 
 wine() { "$WINE64" "$@" 2>/dev/null | tr -d '\r'; }
 
@@ -66,7 +73,7 @@ done
 # 2. Start-up: from CreateProcessW to the end of the process.
 starts="$workdir/starts.txt"
 wine 'C:\Bench\StartTimer.exe' "$start_rounds" 'C:\Bench\Setup\Setup.exe' \
-  'C:\Bench\EmptyProgram.exe' 'C:\Bench\EmptyProgramWithSetupDlls.exe' >"$starts"
+  'C:\Bench\EmptyProgram.exe' 'C:\Bench\EmptyProgramWithSetupDlls.exe' "${setup32[@]}" >"$starts"
 check_starts "$starts"
 setup_us=$(column_of 0 4 "$starts" | median)
 empty_us=$(column_of 1 4 "$starts" | median)
@@ -74,6 +81,14 @@ dlls_us=$(column_of 2 4 "$starts" | median)
 start_ratio=$(awk -v a="$setup_us" -v b="$empty_us" 'BEGIN { printf "%.2f", a / b }')
 figure startup.Setup "$(ms "$setup_us")" ms \
   "median of $start_rounds, 64-bit build, no package, no earlier installation, start to end"
+if ((${#setup32[@]})); then
+  setup32_us=$(column_of 3 4 "$starts" | median)
+  bits_ratio=$(awk -v a="$setup32_us" -v b="$setup_us" 'BEGIN { printf "%.2f", a / b }')
+  figure startup.Setup.i686 "$(ms "$setup32_us")" ms \
+    "median of $start_rounds, the shipped 32-bit build, as above; $bits_ratio x the 64-bit build"
+else
+  figure startup.Setup.i686 - ms "not measured: $why32"
+fi
 figure startup.EmptyProgram "$(ms "$empty_us")" ms "median of $start_rounds, same toolchain and link"
 figure startup.ratio "$start_ratio" x \
   "Setup $(ms "$setup_us") ms / empty $(ms "$empty_us") ms; target <= 1.3: $(verdict "$start_ratio" 1.3 '<=')"
