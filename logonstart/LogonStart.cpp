@@ -5,8 +5,6 @@
 #include "RootTaskFolder.h"
 #include "UniqueResource.h"
 
-void (*g_logonStartWorkerHook)() = nullptr;
-
 namespace {
 
 // The running worker's thread handle; null while the module is idle. A caller claims the
@@ -68,11 +66,10 @@ int DisableLogonStartup(const wchar_t* taskName)
 
 DWORD WINAPI DisableLogonStartupThread(LPVOID)
 {
-    if (g_logonStartWorkerHook)
-        g_logonStartWorkerHook();
-
-    // Undo only an initialisation that this run made; S_FALSE means an earlier one on this
-    // thread, which its owner undoes.
+    // By COM's rules the caller of CoInitializeEx balances each success, S_FALSE included,
+    // with one CoUninitialize, and no failure, RPC_E_CHANGED_MODE included. This worker
+    // leaves an S_FALSE initialisation unbalanced and uninitialises after RPC_E_CHANGED_MODE;
+    // neither answer is expected on the new thread that each request runs on (S_OK is).
     bool uninitialize = false;
     HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (result != S_FALSE) {

@@ -19,7 +19,3 @@ DWORD WINAPI DisableLogonStartupThread(LPVOID);
 
 // The module's trace sink: takes a printf-style message and discards it.
 void LogonStartTrace(const wchar_t* format, ...);
-
-// When set, the worker calls it first, before any work. Only tests set it, to hold a
-// worker while they make a second request; the programs leave it null.
-extern void (*g_logonStartWorkerHook)();

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "DebugCapture.h"
+#include "FakeTaskScheduler.h"
+#include "ImportPatch.h"
 #include "LogonStart.h"
 #include "ScheduledTasks.h"
 #include "TestEnv.h"
@@ -64,12 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DeletionCase{"RegisteredTask", kTask, true, 0, false},
         DeletionCase{"MissingTask", kTask, false, 0, false},
-        DeletionCase{"MissingFolderOnThePath", L"NoSuchFolder\\Vantrelo", true, 0, true},
-        // Not refused: the worker runs and DeleteTask's own failure comes back. Wine's
-        // scheduler takes an empty name for the root folder itself, which is no task and
-        // is not deleted.
-        DeletionCase{"EmptyName", L"", true, static_cast<int>(E_ACCESSDENIED), true}),
+        DeletionCase{"MissingFolderOnThePath", L"NoSuchFolder\\Vantrelo", true, 0, true}),
     [](const testing::TestParamInfo<DeletionCase>& info) { return info.param.label; });
+
+// An empty name is not refused: the worker runs and hands DeleteTask's failure back. Wine
+// refuses an empty name with E_ACCESSDENIED before it reaches the task store; that some
+// failure comes back, not which, is what the test holds to.
+TEST_F(LogonStartTest, EmptyNameRunsTheWorkerAndDeletesNothing)
+{
+    StagedRootTasks task({kTask});
+    ASSERT_EQ(S_OK, task.result());
+
+    const int result = DisableLogonStartup(L"");
+
+    EXPECT_TRUE(FAILED(result)) << std::hex << result;
+    EXPECT_NE(-1, result) << "not refused";
+    ExpectOneWorkerRunAndGone();
+    EXPECT_TRUE(RootTaskExists(kTask));
+}
 
 TEST_F(LogonStartTest, NullNameIsRefusedWithoutAThread)
 {
@@ -86,54 +100,57 @@ TEST_F(LogonStartTest, NullNameIsRefusedWithoutAThread)
     EXPECT_FALSE(RootTaskExists(kTask));
 }
 
-// Holds the first worker at its start until the test lets it go. Any later worker runs
-// on, so that a module that wrongly starts one cannot hang the test.
+// Holds the first worker when it asks for the Task Scheduler, until the test lets it go.
+// Any later call goes straight on, so that a module that wrongly starts a second worker
+// cannot hang the test, and the test's own look at the scheduler is not held.
 UniqueHandle g_workerEntered;
 UniqueHandle g_workerReleased;
 volatile LONG g_workersHeld = 0;
+decltype(&CoCreateInstance) g_createInstance = nullptr;
 
-void HoldWorker()
+HRESULT WINAPI HoldFirstCreation(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid,
+                                 LPVOID* object)
 {
-    if (InterlockedExchange(&g_workersHeld, 1) != 0)
-        return;
-    SetEvent(g_workerEntered.get());
-    WaitForSingleObject(g_workerReleased.get(), INFINITE);
+    if (InterlockedExchange(&g_workersHeld, 1) == 0) {
+        SetEvent(g_workerEntered.get());
+        WaitForSingleObject(g_workerReleased.get(), INFINITE);
+    }
+    return g_createInstance(clsid, outer, context, iid, object);
 }
 
-class HeldWorkerHook {
+class HeldWorker {
   public:
-    HeldWorkerHook()
+    HeldWorker()
     {
         g_workerEntered.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         g_workerReleased.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         g_workersHeld = 0;
-        g_logonStartWorkerHook = HoldWorker;
+        g_createInstance = patch_.original<decltype(&CoCreateInstance)>();
     }
-    ~HeldWorkerHook()
-    {
-        g_logonStartWorkerHook = nullptr;
-        g_workerEntered.reset();
-        g_workerReleased.reset();
-    }
-    HeldWorkerHook(const HeldWorkerHook&) = delete;
-    HeldWorkerHook& operator=(const HeldWorkerHook&) = delete;
+    ~HeldWorker() { Release(); }
+    HeldWorker(const HeldWorker&) = delete;
+    HeldWorker& operator=(const HeldWorker&) = delete;
 
     bool WaitForWorker() const
     {
         return WaitForSingleObject(g_workerEntered.get(), 60000) == WAIT_OBJECT_0;
     }
     void Release() const { SetEvent(g_workerReleased.get()); }
+
+  private:
+    ScopedImportPatch patch_{"ole32.dll", "CoCreateInstance",
+                             reinterpret_cast<void*>(HoldFirstCreation)};
 };
 
 TEST_F(LogonStartTest, CallWhileAWorkerRunsIsRefusedAndLeavesTheRunningRequestAlone)
 {
     StagedRootTasks tasks({kTask, kNeighbour});
     ASSERT_EQ(S_OK, tasks.result());
-    HeldWorkerHook hook;
+    HeldWorker hold;
 
     int firstResult = 1;
     std::thread first([&] { firstResult = DisableLogonStartup(kTask); });
-    const bool held = hook.WaitForWorker();
+    const bool held = hold.WaitForWorker();
     EXPECT_TRUE(held);
     if (held) {
         EXPECT_EQ(-1, DisableLogonStartup(kNeighbour));
@@ -141,7 +158,7 @@ TEST_F(LogonStartTest, CallWhileAWorkerRunsIsRefusedAndLeavesTheRunningRequestAl
         EXPECT_TRUE(ThreadObjectExists(LastWatchedThreadId())) << "the first worker still runs";
         EXPECT_TRUE(RootTaskExists(kTask)) << "the held request has not deleted yet";
     }
-    hook.Release();
+    hold.Release();
     first.join();
 
     EXPECT_EQ(0, firstResult);
@@ -204,6 +221,103 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ApartmentCase{"SingleThreaded", COINIT_APARTMENTTHREADED},
                     ApartmentCase{"MultiThreaded", COINIT_MULTITHREADED}),
     [](const testing::TestParamInfo<ApartmentCase>& info) { return info.param.label; });
+
+// The scheduler's answers that the real one cannot be made to give, from a fake behind
+// this program's CoCreateInstance.
+struct SchedulerCase {
+    const char* label;
+    FakeSchedulerAnswers answers;
+    bool deletes; // DeleteTask is called
+    HRESULT result;
+};
+
+void PrintTo(const SchedulerCase& c, std::ostream* out) { *out << c.label; }
+
+class LogonStartScheduler : public LogonStartTest,
+                            public testing::WithParamInterface<SchedulerCase> {};
+
+TEST_P(LogonStartScheduler, GoesAsFarAsTheAnswersAllowAndReleasesWhatItGot)
+{
+    const SchedulerCase& c = GetParam();
+    ScopedFakeTaskScheduler scheduler(c.answers);
+
+    EXPECT_EQ(static_cast<int>(c.result), DisableLogonStartup(kTask));
+
+    ExpectOneWorkerRunAndGone();
+    const FakeSchedulerCalls& calls = scheduler.calls();
+    EXPECT_EQ(1, calls.connects);
+    EXPECT_TRUE(calls.connectedLocally) << "no server, user, domain or password";
+    const bool connected = SUCCEEDED(c.answers.connect);
+    EXPECT_EQ(connected ? std::vector<std::wstring>{L"\\"} : std::vector<std::wstring>{},
+              calls.folderPaths);
+    EXPECT_EQ(c.deletes ? std::vector<std::wstring>{kTask} : std::vector<std::wstring>{},
+              calls.deletedNames);
+    EXPECT_EQ(c.deletes ? std::vector<LONG>{0} : std::vector<LONG>{}, calls.deleteFlags);
+    EXPECT_EQ(0, scheduler.serviceReferences());
+    EXPECT_EQ(0, scheduler.folderReferences());
+}
+
+FakeSchedulerAnswers Answers(HRESULT connect, HRESULT getFolder, bool givesFolder,
+                             HRESULT deleteTask)
+{
+    FakeSchedulerAnswers answers;
+    answers.connect = connect;
+    answers.getFolder = getFolder;
+    answers.givesFolder = givesFolder;
+    answers.deleteTask = deleteTask;
+    return answers;
+}
+
+const HRESULT kServerUnavailable = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+const HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+const HRESULT kPathNotFound = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LogonStartScheduler,
+    testing::Values(
+        SchedulerCase{"Deleted", Answers(S_OK, S_OK, true, S_OK), true, S_OK},
+        SchedulerCase{"ConnectFails", Answers(kServerUnavailable, S_OK, true, S_OK), false,
+                      kServerUnavailable},
+        // Only the folder pointer tells whether there is a folder to work in.
+        SchedulerCase{"NoFolderWithSuccessCode", Answers(S_OK, S_OK, false, S_OK), false,
+                      E_POINTER},
+        SchedulerCase{"NoFolderWithFailureCode", Answers(S_OK, E_ACCESSDENIED, false, S_OK),
+                      false, E_ACCESSDENIED},
+        SchedulerCase{"FolderWithFailureCodeIsUsed", Answers(S_OK, E_FAIL, true, S_OK), true,
+                      S_OK},
+        // A task that is not there is as good as deleted; one that stays is reported.
+        SchedulerCase{"TaskNotFound", Answers(S_OK, S_OK, true, kFileNotFound), true, S_OK},
+        SchedulerCase{"FolderOnTheTaskPathNotFound", Answers(S_OK, S_OK, true, kPathNotFound),
+                      true, S_OK},
+        SchedulerCase{"DeletionDenied", Answers(S_OK, S_OK, true, E_ACCESSDENIED), true,
+                      E_ACCESSDENIED}),
+    [](const testing::TestParamInfo<SchedulerCase>& info) { return info.param.label; });
+
+HANDLE WINAPI FailThreadCreation(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID,
+                                 DWORD, LPDWORD)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+TEST_F(LogonStartTest, ThreadThatCannotBeCreatedIsReportedAndLeavesTheModuleIdle)
+{
+    StagedRootTasks task({kTask});
+    ASSERT_EQ(S_OK, task.result());
+    {
+        ScopedImportPatch noThreads("kernel32.dll", "CreateThread",
+                                    reinterpret_cast<void*>(FailThreadCreation));
+        EXPECT_EQ(static_cast<int>(HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY)),
+                  DisableLogonStartup(kTask));
+    }
+    EXPECT_EQ(0, WatchedThreadStarts());
+    EXPECT_TRUE(RootTaskExists(kTask));
+
+    // Not busy: the next request runs its worker.
+    EXPECT_EQ(0, DisableLogonStartup(kTask));
+    ExpectOneWorkerRunAndGone();
+    EXPECT_FALSE(RootTaskExists(kTask));
+}
 
 // The Windows version is fixed when a process starts, so each version gets a probe
 // process that makes one call with the task name "Vantrelo".
