@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Checks that the 32-bit deliverables are what they claim to be: PE32 for i386, GUI
-subsystem, Windows XP (5.01) as the minimum, the manifest and resources they need, and
-imports from Windows' own DLLs only, none of which Windows XP lacks.
+subsystem, Windows XP (5.01) as the minimum, terminal-server aware, the manifest and
+resources they need, imports from Windows' own DLLs only, none of which Windows XP lacks,
+and, by the link map beside each program, no test hook among the system's own code.
 
     check_deliverables.py BUILD_DIR      (the i686 build tree)
 """
@@ -35,6 +36,13 @@ PROGRAMS = {
     'Launcher.exe': {'manifest': [b'asInvoker', b'uiAccess="false"'],
                      'icons': {107: LAUNCHER_ICON, 108: LAUNCHER_ICON}, 'version': False},
 }
+
+# DllCharacteristics: the program works with the real Windows folder on a Remote Desktop host.
+TERMINAL_SERVER_AWARE = 0x8000
+
+# The program that each deliverable's own code must be seen in, as a sign that the link
+# map was read right.
+OWN_CODE = {'Setup.exe': 'DisableLogonStartupThread', 'Launcher.exe': 'wWinMain'}
 
 failures = []
 
@@ -76,6 +84,53 @@ def icon_group_images(name, group, directory, images):
     return found
 
 
+def own_symbols(map_path):
+    """Section and symbol names that the program's own objects (not the toolchain's, which
+    the map names by absolute path) put into the program, from a GNU ld link map."""
+    names = set()
+    kept = False
+    pending = None  # a section name whose input file follows on the next line
+    ours = False
+    with open(map_path, encoding='utf-8', errors='replace') as lines:
+        for line in lines:
+            line = line.rstrip('\n')
+            if line.startswith('Linker script and memory map'):
+                kept = True
+                continue
+            if not kept:
+                continue
+            section = re.match(r'^ (\S+)\s+0x[0-9a-f]+\s+0x[0-9a-f]+\s+(\S.*)$', line)
+            alone = re.match(r'^ (\S+)$', line)
+            placed = re.match(r'^\s+0x[0-9a-f]+\s+0x[0-9a-f]+\s+(\S.*)$', line)
+            symbol = re.match(r'^\s+0x[0-9a-f]+\s+(\S.*)$', line)
+            if section:
+                ours = not section.group(2).startswith('/')
+                if ours:
+                    names.add(section.group(1))
+            elif alone:
+                pending = alone.group(1)
+            elif placed:
+                ours = not placed.group(1).startswith('/')
+                if ours and pending:
+                    names.add(pending)
+                pending = None
+            elif symbol and ours:
+                names.add(symbol.group(1))
+    return names
+
+
+def check_own_code(path, name):
+    map_path = os.path.splitext(path)[0] + '.map'
+    if not os.path.exists(map_path):
+        fail(name, f'no link map {map_path}')
+        return
+    names = own_symbols(map_path)
+    if not any(OWN_CODE[name] in n for n in names):
+        fail(name, f'the link map does not show {OWN_CODE[name]}; cannot tell what went in')
+    for hook in sorted(n for n in names if 'hook' in n.lower()):
+        fail(name, f'ships a test hook: {hook}')
+
+
 def check(path, name, wants):
     pe = pefile.PE(path)
     if pe.FILE_HEADER.Machine != 0x14c or pe.OPTIONAL_HEADER.Magic != 0x10b:
@@ -87,6 +142,8 @@ def check(path, name, wants):
         fail(name, 'subsystem version is not 5.01')
     if (oh.MajorOperatingSystemVersion, oh.MinorOperatingSystemVersion) != (5, 1):
         fail(name, 'OS version is not 5.01')
+    if not oh.DllCharacteristics & TERMINAL_SERVER_AWARE:
+        fail(name, 'not marked terminal-server aware')
     for imp in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', []):
         dll = imp.dll.decode().lower()
         if dll not in SYSTEM_DLLS:
@@ -142,6 +199,7 @@ def main():
             fail(name, f'{path} was not built')
             continue
         check(path, name, wants)
+        check_own_code(path, name)
         checked += 1
     for line in failures:
         print('FAIL', line)
