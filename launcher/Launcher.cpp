@@ -21,22 +21,29 @@ const size_t kTraceCapacity = 1024;
 const int kLongestSwitchOffCommandLine = 16;
 
 // The folder of this program: its module file name up to, not including, the last
-// backslash. A name without a backslash serves whole; one that cannot be read leaves the
-// folder empty.
-void ReadOwnFolder(wchar_t (&folder)[kPathCapacity])
+// backslash; a name without a backslash serves whole. False when the name cannot be read or
+// filled the buffer: such a name was cut, perhaps inside its folder part, and would lead to
+// another folder.
+bool ReadOwnFolder(wchar_t (&folder)[kPathCapacity])
 {
-    GetModuleFileNameW(nullptr, folder, kPathCapacity);
-    // Windows XP leaves a name that fills the buffer unterminated.
-    folder[kPathCapacity - 1] = L'\0';
+    // Windows XP leaves a name that fills the buffer unterminated and reports success; later
+    // Windows cut it and report ERROR_INSUFFICIENT_BUFFER. Both return the buffer's size.
+    const DWORD length = GetModuleFileNameW(nullptr, folder, kPathCapacity);
+    if (length == 0 || length >= kPathCapacity)
+        return false;
+    folder[length] = L'\0';
     wchar_t* lastBackslash = wcsrchr(folder, L'\\');
     if (lastBackslash)
         *lastBackslash = L'\0';
+    return true;
 }
 
 void StartSibling(const wchar_t* folder, const wchar_t* commandLine)
 {
+    // A path cut to fit would name another file.
     wchar_t target[kPathCapacity];
-    FormatBounded(target, kPathCapacity, L"%s\\Quillet.exe", folder);
+    if (!FormatBounded(target, kPathCapacity, L"%s\\Quillet.exe", folder))
+        return;
 
     wchar_t trace[kTraceCapacity];
     FormatBounded(trace, kTraceCapacity, L"<Vantrelo><Launcher> %s %s\n", target, commandLine);
@@ -46,10 +53,12 @@ void StartSibling(const wchar_t* folder, const wchar_t* commandLine)
     ShellExecuteW(nullptr, L"open", target, commandLine, nullptr, SW_HIDE);
 }
 
+// A tray path that does not fit leaves the Run value as it is, whatever the command line.
 void SwitchTrayAtLogon(const wchar_t* folder, const wchar_t* commandLine)
 {
     wchar_t target[kPathCapacity];
-    FormatBounded(target, kPathCapacity, L"%s\\" PRODUCT_TRAY_EXE, folder);
+    if (!FormatBounded(target, kPathCapacity, L"%s\\" PRODUCT_TRAY_EXE, folder))
+        return;
 
     UniqueRegKey run;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, MACHINE_RUN_KEY, 0,
@@ -74,8 +83,10 @@ void SwitchTrayAtLogon(const wchar_t* folder, const wchar_t* commandLine)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR lpCmdLine, int)
 {
+    // Nothing is started or switched from a folder that is not known whole.
     wchar_t folder[kPathCapacity] = {};
-    ReadOwnFolder(folder);
+    if (!ReadOwnFolder(folder))
+        return 0;
 
     if (IsVistaOrLater())
         StartSibling(folder, lpCmdLine);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "DebugCapture.h"
+#include "LongPaths.h"
 #include "TestEnv.h"
 #include "UniqueResource.h"
 
+#include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 namespace {
 void PrintWide(const std::wstring& text, std::ostream* out)
@@ -342,5 +346,156 @@ INSTANTIATE_TEST_SUITE_P(
                     LockCase{KEY_READ, L" 0123456789abcdef"},
                     LockCase{KEY_READ | KEY_SET_VALUE, L" 0123456789abcdefg"},
                     LockCase{KEY_READ | KEY_SET_VALUE, L" 0123456789abcdef"}));
+
+// ---- Placements whose paths do not fit ----
+
+// A Launcher deep in the file system, with a recorder as Quillet.exe beside it wherever
+// that path fits, and one more in the folder above, which a module name cut inside its
+// folder part would lead to. Everything goes with the object.
+struct DeepLauncherStage {
+    std::wstring base;
+    std::wstring folder;
+    std::wstring exe;
+    std::vector<std::wstring> quillets; // beside the Launcher (when it fits), then above
+
+    DeepLauncherStage(const std::wstring& exeName, size_t nameLength, size_t lastFolderLength)
+        : base(MakeScratchFolder(L"launcher placement")),
+          folder(MakeDeepFolder(base, nameLength - exeName.size() - 1, lastFolderLength)),
+          exe(folder + L"\\" + exeName)
+    {
+        CopyFileOrFail(LauncherExe(), ExtendedPath(exe));
+        for (const std::wstring& place : {folder, ParentOf(folder)}) {
+            const std::wstring quillet = place + L"\\Quillet.exe";
+            if (quillet.size() < MAX_PATH) {
+                CopyFileOrFail(StandInExe(L"Recorder.exe"), quillet);
+                quillets.push_back(quillet);
+            }
+        }
+    }
+    ~DeepLauncherStage()
+    {
+        WaitUntil(
+            [this] {
+                RemoveTree(ExtendedPath(base));
+                return !PathExists(base);
+            },
+            10000);
+    }
+    DeepLauncherStage(const DeepLauncherStage&) = delete;
+    DeepLauncherStage& operator=(const DeepLauncherStage&) = delete;
+
+    // What each Quillet recorded, once none of them runs any more.
+    std::vector<std::vector<std::wstring>> QuilletStarts() const
+    {
+        WaitUntil(
+            [this] {
+                for (const std::wstring& quillet : quillets) {
+                    if (ProgramRunning(quillet))
+                        return false;
+                }
+                return true;
+            },
+            20000);
+        std::vector<std::vector<std::wstring>> starts;
+        for (const std::wstring& quillet : quillets)
+            starts.push_back(ReadLogLines(quillet + L".log"));
+        return starts;
+    }
+};
+
+struct PlacementCase {
+    const char* label;
+    const wchar_t* exeName; // the Launcher's file name
+    size_t nameLength;      // of its module file name
+    size_t lastFolderLength;
+    bool startsQuillet; // on Vista and later
+    bool switchesTray;  // on older Windows
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.label; }
+
+// How the Launcher is asked to act: the route for Vista and later, or on older Windows a
+// command line long enough to write the Run value or short enough to delete it.
+enum class Route { Start, Write, Delete };
+
+void PrintTo(Route route, std::ostream* out)
+{
+    *out << (route == Route::Start ? "Start" : route == Route::Write ? "Write" : "Delete");
+}
+
+class LauncherPlacement
+    : public LauncherTest,
+      public testing::WithParamInterface<std::tuple<PlacementCase, Route>> {};
+
+TEST_P(LauncherPlacement, ActsOnlyThroughPathsThatFitWhole)
+{
+    const PlacementCase& c = std::get<0>(GetParam());
+    const Route route = std::get<1>(GetParam());
+    StageRunValues(true);
+    const RunKeys before;
+    const DeepLauncherStage stage(c.exeName, c.nameLength, c.lastFolderLength);
+    ASSERT_EQ(c.nameLength, stage.exe.size());
+    std::unique_ptr<ScopedWindowsVersion> xp;
+    if (route != Route::Start)
+        xp = std::make_unique<ScopedWindowsVersion>(c.exeName, L"winxp");
+    const std::wstring arguments =
+        route == Route::Delete ? L" 0123456789abcdef" : L" 0123456789abcdefg";
+
+    const CapturedRun run = RunCapturedAtLongPath(stage.exe, arguments);
+
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    const bool acts = route == Route::Start ? c.startsQuillet : c.switchesTray;
+    const std::wstring quillet = stage.folder + L"\\Quillet.exe";
+    if (acts && route == Route::Start)
+        EXPECT_EQ(std::vector<std::wstring>{kTag + quillet + arguments + L"\n"}, run.lines);
+    else
+        EXPECT_TRUE(run.lines.empty());
+
+    // Quillet beside the Launcher starts when it may; no other does.
+    std::vector<std::vector<std::wstring>> expectedStarts(stage.quillets.size());
+    if (acts && route == Route::Start) {
+        ASSERT_EQ(quillet, stage.quillets.front());
+        ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(quillet + L".log").size() >= 2; },
+                              20000));
+        expectedStarts.front() = {L"\"" + quillet + L"\"" + arguments, L"0"};
+    }
+    EXPECT_EQ(expectedStarts, stage.QuilletStarts());
+
+    MachineKeyValues expected = before.programsView;
+    if (acts && route == Route::Write)
+        expected.values[kRunValue] =
+            StringValue(REG_SZ, L"\"" + stage.folder + L"\\Vantrelo.exe\"");
+    else if (acts && route == Route::Delete)
+        expected.values.erase(kRunValue);
+    const RunKeys after;
+    EXPECT_EQ(expected, after.programsView);
+    EXPECT_EQ(before.otherView, after.otherView);
+}
+
+// GetModuleFileNameW gets 260 characters. A name that fills them counts as cut, on every
+// Windows; the paths built on the folder get 260 characters with their terminator.
+INSTANTIATE_TEST_SUITE_P(
+    Placements, LauncherPlacement,
+    testing::Combine(
+        testing::Values(
+            // Folder of 246: Quillet's path has 258 characters, the tray's 259.
+            PlacementCase{"NameThatJustFits", L"Launcher.exe", 259, 40, true, true},
+            PlacementCase{"NameThatFillsTheBuffer", L"Launcher.exe", 260, 40, false, false},
+            // The folder is whole in the buffer, but the tray's path would be cut.
+            PlacementCase{"NameCutInItsFileName", L"Launcher.exe", 265, 40, false, false},
+            // Cut inside the last folder's name, the name leads to the folder above.
+            PlacementCase{"NameCutInItsFolder", L"Launcher.exe", 300, 60, false, false},
+            // A shorter file name: folder of 247, Quillet's path 259, the tray's 260.
+            PlacementCase{"QuilletJustFits", L"L.exe", 253, 40, true, false},
+            // Folder of 248: Quillet's path 260.
+            PlacementCase{"NeitherFits", L"L.exe", 254, 40, false, false}),
+        testing::Values(Route::Start, Route::Write, Route::Delete)),
+    [](const testing::TestParamInfo<std::tuple<PlacementCase, Route>>& info) {
+        const Route route = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).label) +
+               (route == Route::Start ? "Start" : route == Route::Write ? "Write" : "Delete");
+    });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "DebugCapture.h"
 
+#include <winternl.h>
+
 namespace {
 
 // The loader breakpoint of a 32-bit debuggee on 64-bit Windows, which follows the ordinary
@@ -34,31 +36,17 @@ std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& inf
     return text;
 }
 
-} // namespace
-
-CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& workingDirectory,
-                        DWORD timeoutMs)
+// Collects what the debuggee sends to the debugger output until it ends; a run longer than
+// `timeoutMs` is terminated.
+void FollowDebuggee(HANDLE process, DWORD timeoutMs, CapturedRun& run)
 {
-    CapturedRun run;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    std::wstring mutableCommandLine = commandLine;
-    if (!CreateProcessW(nullptr, &mutableCommandLine[0], nullptr, nullptr, FALSE,
-                        DEBUG_ONLY_THIS_PROCESS, nullptr,
-                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
-                        &info))
-        return run;
-    run.started = true;
-    run.processId = info.dwProcessId;
-
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     bool terminated = false;
     for (;;) {
         DEBUG_EVENT event = {};
         if (!WaitForDebugEvent(&event, 200)) {
             if (!terminated && GetTickCount64() > deadline) {
-                TerminateProcess(info.hProcess, 0xDEAD);
+                TerminateProcess(process, 0xDEAD);
                 terminated = true;
             }
             continue;
@@ -75,7 +63,7 @@ CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& wor
                 CloseHandle(event.u.LoadDll.hFile);
             break;
         case OUTPUT_DEBUG_STRING_EVENT:
-            run.lines.push_back(ReadDebugString(info.hProcess, event.u.DebugString));
+            run.lines.push_back(ReadDebugString(process, event.u.DebugString));
             break;
         case EXCEPTION_DEBUG_EVENT:
             if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT &&
@@ -94,7 +82,117 @@ CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& wor
             break;
     }
     run.finished = !terminated;
+}
+
+} // namespace
+
+CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& workingDirectory,
+                        DWORD timeoutMs)
+{
+    CapturedRun run;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    std::wstring mutableCommandLine = commandLine;
+    if (!CreateProcessW(nullptr, &mutableCommandLine[0], nullptr, nullptr, FALSE,
+                        DEBUG_ONLY_THIS_PROCESS, nullptr,
+                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
+                        &info))
+        return run;
+    run.started = true;
+    run.processId = info.dwProcessId;
+
+    FollowDebuggee(info.hProcess, timeoutMs, run);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
+    return run;
+}
+
+namespace {
+
+// What ntdll's process creation reports; the image information is not read.
+struct UserProcessInformation {
+    ULONG length;
+    HANDLE process;
+    HANDLE thread;
+    CLIENT_ID clientId;
+    BYTE imageInformation[128];
+};
+
+using CreateProcessParameters = NTSTATUS(NTAPI*)(RTL_USER_PROCESS_PARAMETERS**, UNICODE_STRING*,
+                                                 UNICODE_STRING*, UNICODE_STRING*,
+                                                 UNICODE_STRING*, void*, UNICODE_STRING*,
+                                                 UNICODE_STRING*, UNICODE_STRING*,
+                                                 UNICODE_STRING*, ULONG);
+using DestroyProcessParameters = NTSTATUS(NTAPI*)(RTL_USER_PROCESS_PARAMETERS*);
+using CreateUserProcess = NTSTATUS(NTAPI*)(UNICODE_STRING*, ULONG, RTL_USER_PROCESS_PARAMETERS*,
+                                           void*, void*, HANDLE, BOOLEAN, HANDLE, HANDLE,
+                                           UserProcessInformation*);
+const ULONG kParametersNormalized = 1;
+
+template <typename F> F NtdllFunction(const char* name)
+{
+    return reinterpret_cast<F>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+UNICODE_STRING CountedString(std::wstring& text)
+{
+    UNICODE_STRING counted;
+    counted.Buffer = &text[0];
+    counted.Length = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    counted.MaximumLength = counted.Length;
+    return counted;
+}
+
+} // namespace
+
+CapturedRun RunCapturedAtLongPath(const std::wstring& exe, const std::wstring& arguments,
+                                  DWORD timeoutMs)
+{
+    CapturedRun run;
+    static const auto createParameters =
+        NtdllFunction<CreateProcessParameters>("RtlCreateProcessParametersEx");
+    static const auto destroyParameters =
+        NtdllFunction<DestroyProcessParameters>("RtlDestroyProcessParameters");
+    static const auto createProcess = NtdllFunction<CreateUserProcess>("RtlCreateUserProcess");
+    if (!createParameters || !destroyParameters || !createProcess)
+        return run;
+
+    std::wstring imageText = exe;
+    std::wstring commandText = L"\"" + exe + L"\"" + arguments;
+    std::wstring ntPathText = L"\\??\\" + exe;
+    UNICODE_STRING image = CountedString(imageText);
+    UNICODE_STRING commandLine = CountedString(commandText);
+    UNICODE_STRING ntPath = CountedString(ntPathText);
+
+    wchar_t* environment = GetEnvironmentStringsW();
+    RTL_USER_PROCESS_PARAMETERS* parameters = nullptr;
+    const NTSTATUS made =
+        createParameters(&parameters, &image, nullptr, nullptr, &commandLine, environment,
+                         nullptr, nullptr, nullptr, nullptr, kParametersNormalized);
+    FreeEnvironmentStringsW(environment);
+    if (made != 0)
+        return run;
+    // The process is created with its first thread suspended.
+    UserProcessInformation info = {};
+    info.length = sizeof(info);
+    const NTSTATUS created = createProcess(&ntPath, OBJ_CASE_INSENSITIVE, parameters, nullptr,
+                                           nullptr, nullptr, FALSE, nullptr, nullptr, &info);
+    destroyParameters(parameters);
+    if (created != 0)
+        return run;
+
+    const DWORD processId = GetProcessId(info.process);
+    if (DebugActiveProcess(processId)) {
+        run.started = true;
+        run.processId = processId;
+        ResumeThread(info.thread);
+        FollowDebuggee(info.process, timeoutMs, run);
+    } else {
+        TerminateProcess(info.process, 0xDEAD);
+    }
+    CloseHandle(info.thread);
+    CloseHandle(info.process);
     return run;
 }

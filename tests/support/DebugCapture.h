@@ -18,3 +18,10 @@ struct CapturedRun {
 // terminated.
 CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& workingDirectory = L"",
                         DWORD timeoutMs = 180000);
+
+// The same for `exe` started with `arguments` after its quoted name, also from a path of
+// MAX_PATH characters or more, which Wine's CreateProcessW refuses: the process is made
+// through ntdll, which takes any path that the file system does, with its first thread held
+// until the debugger is attached.
+CapturedRun RunCapturedAtLongPath(const std::wstring& exe, const std::wstring& arguments,
+                                  DWORD timeoutMs = 180000);
