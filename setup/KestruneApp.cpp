@@ -14,6 +14,9 @@ namespace {
 // From this version on the product shipped as a Windows Installer package.
 const wchar_t kFirstMsiVersion[] = L"2.0.4";
 
+// Room for this program's own file name.
+const DWORD kModuleNameCapacity = 1024;
+
 const wchar_t kRemoveEarlierPackage[] =
     L"/uninstall {5D1C7B20-93E4-4F6A-8B2D-71C0E9A4F356} /qn /norestart";
 
@@ -33,6 +36,28 @@ void RemoveMsiPackage()
         !FormatBounded(msiexec, ARRAYSIZE(msiexec), L"%s\\msiexec.exe", systemFolder))
         return;
     RunAndWait(systemFolder, msiexec, kRemoveEarlierPackage);
+}
+
+// Opens the new package, "data\409.msi" beside this program, with this program's command
+// line, and leaves it to run. A module name that filled its buffer (or could not be read)
+// was cut, perhaps inside its folder part, and would lead to another folder's package:
+// then nothing is opened.
+void OpenNewPackage(const wchar_t* commandLine)
+{
+    CString moduleName;
+    const DWORD length =
+        GetModuleFileNameW(nullptr, moduleName.GetBuffer(kModuleNameCapacity), kModuleNameCapacity);
+    const bool whole = length > 0 && length < kModuleNameCapacity;
+    moduleName.ReleaseBuffer(whole ? static_cast<int>(length) : 0);
+    if (!whole)
+        return;
+    const CString folder = FolderOf(moduleName);
+
+    CString packagePath;
+    packagePath.Format(L"%s\\data\\409.msi", static_cast<LPCWSTR>(folder));
+    KestruneTrace(L"Try to launch %s\n", static_cast<LPCWSTR>(packagePath));
+
+    ShellExecuteW(nullptr, L"open", packagePath, commandLine, nullptr, SW_SHOW);
 }
 
 } // namespace
@@ -68,17 +93,6 @@ BOOL CKestruneApp::InitInstance()
     }
 
     KestruneTrace(L"Install new version\n");
-
-    // The new package lies in "data" beside this program.
-    CString moduleName;
-    GetModuleFileNameW(nullptr, moduleName.GetBuffer(1024), 1024);
-    moduleName.ReleaseBuffer(); // a name longer than the buffer is cut to what it holds
-    const CString folder = FolderOf(moduleName);
-
-    CString packagePath;
-    packagePath.Format(L"%s\\data\\409.msi", static_cast<LPCWSTR>(folder));
-    KestruneTrace(L"Try to launch %s\n", static_cast<LPCWSTR>(packagePath));
-
-    ShellExecuteW(nullptr, L"open", packagePath, m_lpCmdLine, nullptr, SW_SHOW);
+    OpenNewPackage(m_lpCmdLine);
     return TRUE;
 }

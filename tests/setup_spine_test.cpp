@@ -2,6 +2,7 @@
 // new package.
 #include <gtest/gtest.h>
 
+#include "LongPaths.h"
 #include "SetupStage.h"
 #include "TestEnv.h"
 
@@ -140,6 +141,59 @@ TEST(SetupSpine, ProgramWithoutFolderOpensDataPackageFromTheRoot)
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(ExpectedLines(L"C:\\data\\409.msi"), KestruneLines(run));
 }
+
+// Setup deeper than the 1024 characters that it reads of its own file name, with a package
+// in the folder above, which a name cut inside its last folder's name would lead to. (A
+// name that just fits cannot be shown here: Wine's shell fails with an access violation
+// when asked to open a path of a thousand characters or more.)
+struct ModuleNameCase {
+    const char* label;
+    size_t nameLength; // of Setup's module file name; its folder's own name has 100
+};
+
+void PrintTo(const ModuleNameCase& c, std::ostream* out) { *out << c.label; }
+
+class SetupModuleName : public testing::TestWithParam<ModuleNameCase> {};
+
+TEST_P(SetupModuleName, ThatFillsItsBufferOpensNoPackage)
+{
+    const std::wstring base = MakeScratchFolder(L"spine deep");
+    const std::wstring folder = MakeDeepFolder(base, GetParam().nameLength - 10, 100);
+    const std::wstring exe = folder + L"\\Setup.exe";
+    CopyFileOrFail(SetupExe(), ExtendedPath(exe));
+    const std::wstring above = ParentOf(folder) + L"\\data";
+    CreateDirectoryW(ExtendedPath(above).c_str(), nullptr);
+    CopyFileOrFail(SamplePackage(), ExtendedPath(above + L"\\409.msi"));
+    const std::wstring recorder = MakeScratchFolder(L"spine deep handler") + L"\\Recorder.exe";
+    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
+    CapturedRun run;
+    {
+        ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+        run = RunCapturedAtLongPath(exe, L" /qn");
+        WaitUntil([&] { return !ProgramRunning(recorder); }, 20000);
+    }
+
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ((std::vector<std::wstring>{L"Start Kestrune\n", L"Install new version\n"}),
+              KestruneLines(run));
+    EXPECT_EQ(std::vector<std::wstring>{}, ReadLogLines(recorder + L".log"))
+        << "no package is opened";
+
+    WaitUntil(
+        [&] {
+            RemoveTree(ExtendedPath(base));
+            return !PathExists(base);
+        },
+        10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, SetupModuleName,
+    testing::Values(ModuleNameCase{"NameThatFillsTheBuffer", 1024},
+                    ModuleNameCase{"NameCutInItsFolder", 1100}),
+    [](const testing::TestParamInfo<ModuleNameCase>& info) { return info.param.label; });
 
 struct OsCase {
     const wchar_t* wineVersion; // empty: the prefix's default (Windows 7)
