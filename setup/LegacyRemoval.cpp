@@ -63,30 +63,41 @@ void RemoveThroughShortcut(const wchar_t* shortcutPath)
     CoUninitialize();
 }
 
+// The product's shortcut in the all-users Programs folder and what it leads to, then the
+// shortcut file. A shortcut path cut to fit would name another file, so a path that does
+// not fit counts as no shortcut.
+void RemoveProductShortcut(const wchar_t* programsFolder)
+{
+    wchar_t shortcutPath[MAX_PATH] = {};
+    const bool whole = FormatBounded(shortcutPath, MAX_PATH,
+                                     L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s.Lnk", programsFolder,
+                                     PRODUCT_SHORT_NAME);
+    KestruneTrace(L"szLnk = %s\n", shortcutPath);
+    if (!whole)
+        return;
+
+    WIN32_FIND_DATAW found = {};
+    UniqueFindHandle find(FindFirstFileW(shortcutPath, &found));
+    if (!find)
+        return;
+    // Load and delete the file by the name it has on disk.
+    if (!FormatBounded(shortcutPath, MAX_PATH, L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s",
+                       programsFolder, found.cFileName))
+        return;
+    KestruneTrace(L"szLnk after FindFirstFile = %s\n", shortcutPath);
+
+    RemoveThroughShortcut(shortcutPath);
+    DeleteFileW(shortcutPath);
+}
+
 } // namespace
 
 void RemoveLegacyPackage(CString keyPath)
 {
     wchar_t programsFolder[MAX_PATH] = {};
-    wchar_t shortcutPath[MAX_PATH] = {};
     // The folder is never created: an installation without it has no shortcut there.
-    if (SHGetSpecialFolderPathW(nullptr, programsFolder, CSIDL_COMMON_PROGRAMS, FALSE)) {
-        FormatBounded(shortcutPath, MAX_PATH, L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s.Lnk",
-                      programsFolder, PRODUCT_SHORT_NAME);
-        KestruneTrace(L"szLnk = %s\n", shortcutPath);
-
-        WIN32_FIND_DATAW found = {};
-        UniqueFindHandle find(FindFirstFileW(shortcutPath, &found));
-        if (find) {
-            // Load and delete the file by the name it has on disk.
-            FormatBounded(shortcutPath, MAX_PATH, L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s",
-                          programsFolder, found.cFileName);
-            KestruneTrace(L"szLnk after FindFirstFile = %s\n", shortcutPath);
-
-            RemoveThroughShortcut(shortcutPath);
-            DeleteFileW(shortcutPath);
-        }
-    }
+    if (SHGetSpecialFolderPathW(nullptr, programsFolder, CSIDL_COMMON_PROGRAMS, FALSE))
+        RemoveProductShortcut(programsFolder);
     // Last, on every path: the uninstall entry with all its subkeys.
     DeleteMachineSoftwareKeyTree(keyPath);
 }

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "LegacyInstallation.h"
+#include "LongPaths.h"
 #include "SetupStage.h"
+#include "Shortcut.h"
 #include "TestEnv.h"
+#include "UniqueResource.h"
 
 namespace {
 
@@ -181,5 +187,118 @@ INSTANTIATE_TEST_SUITE_P(
                                 "%ProgramFiles%\\Quorvin\\Vantrelo\\Vantrelo.exe"),
                    nullptr, true, L"%ProgramFiles%\\Quorvin\\Vantrelo", false}),
     [](const testing::TestParamInfo<LegacyCase>& info) { return std::string(info.param.name); });
+
+// Moves the all-users Programs folder to `folder` for as long as the object lives, in both
+// registry views: 64-bit and 32-bit programs each read their own.
+class ScopedCommonPrograms {
+  public:
+    explicit ScopedCommonPrograms(const std::wstring& folder)
+    {
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            for (const wchar_t* key : {kUserShellFolders, kShellFolders}) {
+                saved_.push_back(ReadValue(view, key));
+                const DWORD type = key == kUserShellFolders ? REG_EXPAND_SZ : REG_SZ;
+                if (!WriteValue(view, key, type, folder))
+                    throw std::runtime_error("cannot move the Programs folder");
+            }
+        }
+    }
+    ~ScopedCommonPrograms()
+    {
+        for (const Saved& saved : saved_)
+            WriteValue(saved.view, saved.key, saved.type, saved.text);
+    }
+    ScopedCommonPrograms(const ScopedCommonPrograms&) = delete;
+    ScopedCommonPrograms& operator=(const ScopedCommonPrograms&) = delete;
+
+  private:
+    static constexpr const wchar_t* kUserShellFolders =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    static constexpr const wchar_t* kShellFolders =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    static constexpr const wchar_t* kValue = L"Common Programs";
+
+    struct Saved {
+        REGSAM view;
+        const wchar_t* key;
+        DWORD type;
+        std::wstring text;
+    };
+    static Saved ReadValue(REGSAM view, const wchar_t* key)
+    {
+        Saved saved{view, key, REG_SZ, L""};
+        UniqueRegKey handle;
+        wchar_t text[1024] = {};
+        DWORD size = sizeof(text) - sizeof(wchar_t);
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | view, handle.put()) !=
+                ERROR_SUCCESS ||
+            RegQueryValueExW(handle.get(), kValue, nullptr, &saved.type,
+                             reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot read where the Programs folder is");
+        saved.text = text;
+        return saved;
+    }
+    static bool WriteValue(REGSAM view, const wchar_t* key, DWORD type, const std::wstring& text)
+    {
+        UniqueRegKey handle;
+        return RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE | view, handle.put()) ==
+                   ERROR_SUCCESS &&
+               RegSetValueExW(handle.get(), kValue, 0, type,
+                              reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) ==
+                   ERROR_SUCCESS;
+    }
+
+    std::vector<Saved> saved_;
+};
+
+// A Programs folder of 240 characters: "<it>\Quorvin Utility\Vantrelo.Lnk" does not fit 260
+// characters, and cut to fit it would name "<it>\Quorvin Utility\Va", here the shortcut of
+// another program. That path counts as no shortcut: only the uninstall entry goes.
+TEST(SetupLegacyRouteShortcutPath, ThatDoesNotFitCountsAsNoShortcut)
+{
+    const std::wstring base = MakeScratchFolder(L"legacy programs");
+    const std::wstring programs = MakeDeepFolder(base, 240, 40);
+    ScopedCommonPrograms moved(programs);
+    LegacyInstallation install;
+    LegacyInstallation::Options options;
+    options.shortcut = Shortcut::None;
+    ASSERT_NO_THROW(install.Stage(options));
+    ASSERT_EQ(programs + L"\\Quorvin Utility", install.shortcutFolder());
+    const std::wstring otherFolder = MakeScratchFolder(L"legacy other program");
+    WriteTextFile(otherFolder + L"\\Other.exe", "another program");
+    const std::wstring otherShortcut = install.shortcutFolder() + L"\\Va";
+    ASSERT_TRUE(CreateShortcut(otherShortcut, otherFolder + L"\\Other.exe"));
+
+    const SetupStage stage = SetupStage::Make(L"legacy programs setup");
+    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
+    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
+    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0u, run.exitCode);
+    // The path is traced as it was cut, and the trace line is cut again at its own bound.
+    const std::wstring cutPath =
+        (install.shortcutFolder() + L"\\Vantrelo.Lnk").substr(0, MAX_PATH - 1);
+    ASSERT_EQ(otherShortcut, cutPath);
+    const std::vector<std::wstring> expected = {
+        L"Start Kestrune\n", L"Need to remove previous version\n",
+        L"Remove InstallShield-based package", (L"szLnk = " + cutPath + L"\n").substr(0, 255 - 21),
+        L"Install new version\n", L"Try to launch " + stage.package + L"\n"};
+    EXPECT_EQ(expected, KestruneLines(run));
+
+    EXPECT_TRUE(PathExists(otherShortcut));
+    EXPECT_TRUE(PathExists(otherFolder + L"\\Other.exe"));
+    EXPECT_TRUE(install.trayRunning());
+    EXPECT_TRUE(install.taskExists());
+    for (const wchar_t* name : LegacyInstallation::kRunValues)
+        EXPECT_TRUE(install.runValueExists(name)) << name;
+    EXPECT_TRUE(PathExists(install.folder()));
+    EXPECT_FALSE(MachineKeyExists(install.uninstallKey()));
+
+    RemoveTree(otherFolder);
+    RemoveTree(base);
+}
 
 } // namespace
