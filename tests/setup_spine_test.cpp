@@ -142,6 +142,38 @@ TEST(SetupSpine, ProgramWithoutFolderOpensDataPackageFromTheRoot)
     EXPECT_EQ(ExpectedLines(L"C:\\data\\409.msi"), KestruneLines(run));
 }
 
+// The trace line's bound, exactly: 255 characters with the tag, then the terminator. The
+// probe hands its command line to the trace routine as the format.
+struct TraceCase {
+    const char* label;
+    std::wstring text; // the format, after the tag
+    std::wstring line; // the whole line sent
+};
+
+void PrintTo(const TraceCase& c, std::ostream* out) { *out << c.label; }
+
+class KestruneTraceBound : public testing::TestWithParam<TraceCase> {};
+
+TEST_P(KestruneTraceBound, KeepsExactly255Characters)
+{
+    const CapturedRun run = RunCaptured(L"\"" + StandInExe(L"TraceProbe.exe") + L"\"" +
+                                        (GetParam().text.empty() ? L"" : L" " + GetParam().text));
+
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(std::vector<std::wstring>{GetParam().line}, run.lines);
+}
+
+const std::wstring kTraceTag = L"<Vantrelo><Kestrune> ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, KestruneTraceBound,
+    testing::Values(TraceCase{"EmptyFormatGivesTheTagAlone", L"", kTraceTag},
+                    TraceCase{"Line255KeepsItsLineEnd", std::wstring(233, L'x') + L"\n",
+                              kTraceTag + std::wstring(233, L'x') + L"\n"},
+                    TraceCase{"Line256LosesItsLineEnd", std::wstring(234, L'x') + L"\n",
+                              kTraceTag + std::wstring(234, L'x')}),
+    [](const testing::TestParamInfo<TraceCase>& info) { return info.param.label; });
+
 // Setup deeper than the 1024 characters that it reads of its own file name, with a package
 // in the folder above, which a name cut inside its last folder's name would lead to. (A
 // name that just fits cannot be shown here: Wine's shell fails with an access violation
