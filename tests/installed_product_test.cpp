@@ -173,6 +173,7 @@ const std::wstring k29 = L"2.0.4.0000000000000000000000a";          // 29 charac
 const std::wstring k30 = L"2.0.4.0000000000000000000000ab";         // 30 characters
 const std::wstring k99 = kProduct + std::wstring(99 - 16, L'\0');   // with nulls behind it
 const std::wstring k100 = kProduct + std::wstring(100 - 16, L'\0');
+const std::wstring k100Blanks = kProduct + std::wstring(100 - 16, L' '); // no null in it
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstalledProductSearch,
@@ -194,6 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"NameFillingItsBufferIsRead",
                    {{L"Kit A", {Text(L"DisplayName", k99), Version(L"2.0.4")}}}, 1, L"2.0.4",
                    L"Kit A"},
+        // All 200 bytes text, no terminating null: a name of 100 characters, not the
+        // product's, and the search goes on.
+        SearchCase{"NameFillingAllItsBytesWithoutNullIsAnotherName",
+                   {{L"Kit A", {Text(L"DisplayName", k100Blanks, REG_SZ, 200), Version(L"2.0.4")}},
+                    {L"Kit B", {Name(kProduct), Version(L"2.0.5")}}},
+                   1, L"2.0.5", L"Kit B"},
         SearchCase{"NameLargerThanItsBufferIsNotRead",
                    {{L"Kit A", {Text(L"DisplayName", k100), Version(L"2.0.4")}}}, 0, L"", L""},
         SearchCase{"FirstOfTwoEntriesIsTakenEvenWithoutVersion",
