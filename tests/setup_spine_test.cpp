@@ -45,7 +45,7 @@ TEST(SetupSpine, ProgramsAreOfTheBuildUnderTest)
     const DWORD expected = ProgramsAre32Bit() ? SCS_32BIT_BINARY : SCS_64BIT_BINARY;
     for (const std::wstring& program :
          {SetupExe(), LauncherExe(), StandInExe(L"Recorder.exe"), StandInExe(L"Sleeper.exe"),
-          StandInExe(L"OsProbe.exe")}) {
+          StandInExe(L"OsProbe.exe"), StandInExe(L"TraceProbe.exe")}) {
         DWORD type = 0xFFFFFFFF;
         EXPECT_TRUE(GetBinaryTypeW(program.c_str(), &type)) << program;
         EXPECT_EQ(expected, type) << program;
