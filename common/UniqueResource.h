@@ -3,7 +3,8 @@
 #include <oleauto.h>
 
 // Owners for the system's handles: each releases what it holds on the path that acquired it.
-// Traits give the handle type, its "none" value and how to release it.
+// Traits give the handle type, the "none" value an owner starts with, every value that
+// means none for that type (is_none), and how to release a handle.
 template <typename Traits> class UniqueResource {
     using T = typename Traits::type;
 
@@ -22,7 +23,7 @@ template <typename Traits> class UniqueResource {
     }
 
     T get() const { return value_; }
-    explicit operator bool() const { return value_ != Traits::invalid(); }
+    explicit operator bool() const { return !Traits::is_none(value_); }
     // For functions that fill in a handle: releases what is held first.
     T* put()
     {
@@ -37,7 +38,7 @@ template <typename Traits> class UniqueResource {
     }
     void reset(T value = Traits::invalid())
     {
-        if (value_ != Traits::invalid())
+        if (!Traits::is_none(value_))
             Traits::close(value_);
         value_ = value;
     }
@@ -46,38 +47,41 @@ template <typename Traits> class UniqueResource {
     T value_ = Traits::invalid();
 };
 
-struct KernelHandleTraits {
+// Traits whose only "none" value is the null pointer of their type.
+template <typename T> struct NullIsNone {
+    using type = T;
+    static T invalid() { return nullptr; }
+    static bool is_none(T value) { return value == nullptr; }
+};
+
+// Kernel32 answers "no handle" with NULL in some functions (CreateThread, OpenProcess)
+// and with INVALID_HANDLE_VALUE in others (CreateFileW, FindFirstFileW): both mean none.
+struct AnyNoHandle {
     using type = HANDLE;
     static HANDLE invalid() { return nullptr; }
+    static bool is_none(HANDLE h) { return h == nullptr || h == INVALID_HANDLE_VALUE; }
+};
+
+struct KernelHandleTraits : AnyNoHandle {
     static void close(HANDLE h) { CloseHandle(h); }
 };
-struct FindHandleTraits {
-    using type = HANDLE;
-    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+struct FindHandleTraits : AnyNoHandle {
     static void close(HANDLE h) { FindClose(h); }
 };
-struct RegKeyTraits {
-    using type = HKEY;
-    static HKEY invalid() { return nullptr; }
+struct RegKeyTraits : NullIsNone<HKEY> {
     static void close(HKEY k) { RegCloseKey(k); }
 };
-struct SidTraits {
-    using type = PSID;
-    static PSID invalid() { return nullptr; }
+struct SidTraits : NullIsNone<PSID> {
     static void close(PSID s) { FreeSid(s); }
 };
-struct HeapBlockTraits {
-    using type = void*;
-    static void* invalid() { return nullptr; }
+struct HeapBlockTraits : NullIsNone<void*> {
     static void close(void* p) { HeapFree(GetProcessHeap(), 0, p); }
 };
-struct BstrTraits {
-    using type = BSTR;
-    static BSTR invalid() { return nullptr; }
+struct BstrTraits : NullIsNone<BSTR> {
     static void close(BSTR s) { SysFreeString(s); }
 };
 
-// A kernel handle where NULL means none (threads, processes, tokens).
+// A kernel handle: thread, process, token, file or folder.
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 using UniqueRegKey = UniqueResource<RegKeyTraits>;

@@ -1,12 +1,12 @@
 #include "EntryPath.h"
 
 #include <windows.h>
+#include <wchar.h>
 
 #include "BoundedFormat.h"
+#include "PathCapacity.h"
 
 namespace {
-
-const size_t kPathCapacity = 1024;
 
 bool IsLiteralPath(const wchar_t* path)
 {
@@ -35,7 +35,7 @@ bool NamesTheEntry(const wchar_t* entryPath, const wchar_t* folder, const wchar_
     const DWORD length = GetFullPathNameW(entryPath, kPathCapacity, fullEntry, nullptr);
     return length > 0 && length < kPathCapacity && GetFullFolderPath(folder, fullFolder) &&
            FormatBounded(expected, kPathCapacity, L"%s\\%s", fullFolder, name) &&
-           lstrcmpW(expected, fullEntry) == 0;
+           wcscmp(expected, fullEntry) == 0;
 }
 
 // Parsing leaves a literal path as it is.

@@ -3,16 +3,21 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include <memory>
+#include <new>
+
 #include "BoundedFormat.h"
 #include "EntryPath.h"
+#include "EntryPin.h"
 #include "KestruneTrace.h"
 #include "OwnershipAccess.h"
+#include "PathCapacity.h"
+#include "PathSpelling.h"
 #include "ProtectedFolders.h"
 #include "UniqueResource.h"
 
 namespace {
 
-const size_t kPathCapacity = 1024;
 // "domain\name", each part as long as an account lookup gives it.
 const size_t kAccountCapacity = 512;
 
@@ -22,6 +27,7 @@ const size_t kAccountCapacity = 512;
 struct Level {
     wchar_t entryPath[kPathCapacity]; // the search pattern, then each entry's path
     WIN32_FIND_DATAW entry;
+    EntryPin pin; // the entry being handled; a subfolder's stays open while it is emptied
     // The only account granted access: the token's user, who has just become the owner.
     // Granting it to every user would leave an entry that cannot be deleted open to all.
     wchar_t account[kAccountCapacity];
@@ -42,61 +48,78 @@ void TakeOver(const wchar_t* path, const wchar_t* account)
         GrantAccess(path, account, GENERIC_ALL);
 }
 
-// Removes the contents of the folder at `path`, then the folder. Every step may fail; a
-// failure leaves that entry, and so every folder above it, in place.
-void RemoveTree(const wchar_t* path)
+void RemoveTree(const wchar_t* path, EntryPin& folder);
+
+// Handles one listed entry: pins it, then removes it by the name the pin holds in place.
+void RemoveEntry(const wchar_t* path, Level& level)
 {
-    UniqueHeapBlock block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Level)));
-    if (!block)
+    EntryPin& entry = level.pin;
+    // An entry that cannot be held (gone, or in use for deletion elsewhere) is left.
+    if (!entry.Pin(path))
         return;
-    Level& level = *static_cast<Level*>(block.get());
+    if (entry.IsLink()) {
+        // A junction or symbolic link goes as a link: it is not entered, and neither it
+        // nor what it leads to gets a new owner or DACL. Deleting a link does not follow it.
+        ClearReadOnly(path, entry.attributes());
+        entry.Close();
+        if (entry.IsFolder())
+            RemoveDirectoryW(path);
+        else
+            DeleteFileW(path);
+        return;
+    }
+    if (entry.HasOtherNames()) {
+        // Attributes, owner and DACL belong to the file, and so to its names outside the
+        // tree too: only this name goes, as far as it can.
+        entry.Close();
+        DeleteFileW(path);
+        return;
+    }
+    ClearReadOnly(path, entry.attributes());
+    TakeOver(path, level.account);
+    if (entry.IsFolder()) {
+        if (entry.MakeListable(path))
+            RemoveTree(path, entry);
+        return;
+    }
+    entry.Close();
+    DeleteFileW(path);
+}
+
+// Removes the contents of the folder at `path`, then the folder, which `folder` holds until
+// just before it is removed. Every step may fail; a failure leaves that entry, and so every
+// folder above it, in place.
+void RemoveTree(const wchar_t* path, EntryPin& folder)
+{
+    const std::unique_ptr<Level> level(new (std::nothrow) Level());
+    if (!level)
+        return;
 
     // A pattern cut short would list another folder.
-    if (!FormatBounded(level.entryPath, kPathCapacity, L"%s\\*.*", path))
+    if (!FormatBounded(level->entryPath, kPathCapacity, L"%s\\*.*", path))
         return;
-    const HANDLE found = FindFirstFileW(level.entryPath, &level.entry);
-    if (found == nullptr)
-        return;
-    UniqueFindHandle listing(found);
+    UniqueFindHandle listing(FindFirstFileW(level->entryPath, &level->entry));
     if (!listing)
         return;
 
-    if (!GetTokenUserAccount(level.account, kAccountCapacity))
-        level.account[0] = L'\0'; // no name, no DACL change
+    if (!GetTokenUserAccount(level->account, kAccountCapacity))
+        level->account[0] = L'\0'; // no name, no DACL change
 
     do {
-        const wchar_t* name = level.entry.cFileName;
+        const wchar_t* name = level->entry.cFileName;
         if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0)
             continue;
-        if (!FormatEntryPath(level.entryPath, kPathCapacity, path, name))
-            continue;
-        DWORD attributes = level.entry.dwFileAttributes;
-        // An entry swapped for a link since it was listed is still handled as a link.
-        const DWORD current = GetFileAttributesW(level.entryPath);
-        if (current != INVALID_FILE_ATTRIBUTES && (current & FILE_ATTRIBUTE_REPARSE_POINT))
-            attributes = current;
-        ClearReadOnly(level.entryPath, attributes);
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            // A junction or symbolic link goes as a link: it is not entered, and neither it
-            // nor what it leads to gets a new owner or DACL.
-            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveDirectoryW(level.entryPath);
-            else
-                DeleteFileW(level.entryPath);
-            continue;
-        }
-        TakeOver(level.entryPath, level.account);
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            RemoveTree(level.entryPath);
-        else
-            DeleteFileW(level.entryPath);
-    } while (FindNextFileW(listing.get(), &level.entry));
+        if (FormatEntryPath(level->entryPath, kPathCapacity, path, name))
+            RemoveEntry(level->entryPath, *level);
+    } while (FindNextFileW(listing.get(), &level->entry));
     listing.reset();
+    level->pin.Close();
 
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES)
         ClearReadOnly(path, attributes);
-    TakeOver(path, level.account);
+    TakeOver(path, level->account);
+    folder.Close();
     RemoveDirectoryW(path);
 }
 
@@ -105,11 +128,19 @@ void RemoveTree(const wchar_t* path)
 void RemoveFolder(const wchar_t* path)
 {
     // The path comes from a shortcut's target, which need not lie in an installation
-    // folder of ours ("C:\Windows\notepad.exe"). Everything below an accepted folder is
-    // accepted with it, so the nested levels need not ask again.
-    if (lstrlenW(path) <= 3 || IsProtectedFolder(path)) {
+    // folder of ours ("C:\Windows\notepad.exe"). The folder is held from its check to its
+    // removal; everything below an accepted folder is accepted with it.
+    if (lstrlenW(path) <= 3 || !IsPlainFullPath(path)) {
         KestruneTrace(L"RemoveFolder, ignore \"%s\" folder\n", path);
         return;
     }
-    RemoveTree(path);
+    // A folder that is not there, is no folder or cannot be listed is left as it is.
+    EntryPin folder;
+    if (!folder.PinForListing(path) || !folder.IsFolder())
+        return;
+    if (folder.IsLink() || IsProtectedFolder(path, folder.identity())) {
+        KestruneTrace(L"RemoveFolder, ignore \"%s\" folder\n", path);
+        return;
+    }
+    RemoveTree(path, folder);
 }

@@ -1,12 +1,13 @@
 #pragma once
+#include "FileIdentity.h"
 
-// True when removing the folder at `path` would take away something that the system or
-// its users depend on: a well-known folder of the system (Windows, system, Program Files
-// and Common Files in both views, the all-users application data, the profiles root and
-// the running user's profile and its standard folders, the Start Menu and Programs
-// folders of all users and of the current user), a drive or share root, a folder that
-// holds any of these, anything inside the Windows folder, any user's profile, a path that
-// is not fully qualified, and a path that passes through a junction or symbolic link.
-// Paths are compared in their full, long form without regard to case or to a trailing
-// backslash. A path whose full form cannot be made counts as protected.
-bool IsProtectedFolder(const wchar_t* path);
+// True when removing the folder at `path`, whose own identity is `folder` (read from a
+// handle that holds it in place), would take away something that the system or its users
+// depend on. The folders are compared by what they are, not by how their paths are
+// written, so another drive letter, a share or a short name for the same folder changes
+// nothing. Protected: a drive or share root; a folder reached through a junction or
+// symbolic link (it could lead anywhere); anything inside the Windows folder; a profile,
+// any folder inside one down to two levels (Documents, AppData\Roaming); a well-known
+// folder of the system or its users (see GatherProtectedIdentities); and any folder that
+// holds one of these. A folder whose place cannot be fully read counts as protected.
+bool IsProtectedFolder(const wchar_t* path, const FileIdentity& folder);

@@ -1,0 +1,55 @@
+#pragma once
+#include <windows.h>
+
+#include <stddef.h>
+
+#include "UniqueResource.h"
+
+// What names one file or folder, whatever path reaches it: a second drive letter, a share,
+// a short name or a mounted volume all lead to the same identity.
+struct FileIdentity {
+    DWORD volumeSerial;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+bool operator==(const FileIdentity& a, const FileIdentity& b);
+
+// What a handle tells of the object it is open on.
+struct FileFacts {
+    FileIdentity identity;
+    DWORD attributes;
+    DWORD names; // how many names (hard links) the object has
+};
+
+// Reads the facts of the object that `handle` is open on. False when they cannot be read.
+bool ReadFileFacts(HANDLE handle, FileFacts& facts);
+
+// The attributes of the entry at `path` itself, given the facts read from a handle opened on
+// it without following a link: the handle's, or the name's where only the name shows a
+// link (some systems open what a link leads to even when asked for the link itself).
+DWORD OwnAttributes(const wchar_t* path, const FileFacts& facts);
+
+// Reads the identity of the object that `path` names, following links: the object a call by
+// that name would reach. False when it cannot be opened or read.
+bool ReadFileIdentity(const wchar_t* path, FileIdentity& identity);
+
+// A set of identities, kept on the process heap. Adding fails only when memory runs out.
+class IdentityList {
+  public:
+    IdentityList() = default;
+    IdentityList(const IdentityList&) = delete;
+    IdentityList& operator=(const IdentityList&) = delete;
+
+    // Adds `identity` unless it is there already. False when there was no room for it.
+    bool Add(const FileIdentity& identity);
+    bool Contains(const FileIdentity& identity) const;
+    size_t size() const { return count_; }
+    const FileIdentity& operator[](size_t i) const { return items()[i]; }
+
+  private:
+    const FileIdentity* items() const { return static_cast<const FileIdentity*>(block_.get()); }
+
+    UniqueHeapBlock block_;
+    size_t count_ = 0;
+    size_t capacity_ = 0;
+};
