@@ -25,6 +25,15 @@ kit_wine_up() {
   # Windows opens a package with its parameters; Wine's own verb drops them.
   "$WINE64" reg add 'HKCR\Msi.Package\shell\Open\command' /ve /f \
     /d 'C:\windows\system32\msiexec.exe /i "%1" %*' >/dev/null 2>&1
+  # Wine links a profile's Desktop, Documents, Downloads, Music, Pictures and Videos to the
+  # Linux home; on Windows they are folders of the profile.
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm "$link"
+      mkdir "$link"
+    fi
+  done
   # Creating the prefix leaves two services.exe behind, and then no service can be
   # started (the Task Scheduler's fails with 1053). A restart leaves one service manager,
   # brought up here so that it holds no test runner's output open.

@@ -23,7 +23,7 @@ bool EntryPin::Open(const wchar_t* path, DWORD access)
         return false;
     }
     // Read by name once the pin holds the name in place.
-    attributes_ = OwnAttributes(path, facts_);
+    attributes_ = OwnAttributes(path, facts_.attributes);
     listable_ = access == kListAccess;
     return true;
 }
@@ -41,13 +41,14 @@ bool EntryPin::MakeListable(const wchar_t* path)
 {
     if (listable_)
         return true;
-    const FileIdentity pinned = facts_.identity;
+    // The folder lies in a folder that is held, so its index names it on that volume.
+    const LARGE_INTEGER pinned = facts_.index;
     // The name is free for a moment here; the identity shows whether it still names the
     // folder that was pinned.
     handle_.reset();
     if (!Open(path, kListAccess))
         return false;
-    if (IsLink() || !IsFolder() || !(facts_.identity == pinned)) {
+    if (IsLink() || !IsFolder() || facts_.index.QuadPart != pinned.QuadPart) {
         handle_.reset();
         return false;
     }

@@ -26,7 +26,11 @@ class EntryPin {
     bool MakeListable(const wchar_t* path);
     void Close() { handle_.reset(); }
 
-    const FileIdentity& identity() const { return facts_.identity; }
+    // The identity of what the pin holds. False when it cannot be read.
+    bool ReadIdentity(FileIdentity& identity) const
+    {
+        return ReadFileIdentity(handle_.get(), identity);
+    }
     // The attributes of the entry itself: of the link for a link.
     DWORD attributes() const { return attributes_; }
     bool IsLink() const { return (attributes_ & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }

@@ -1,5 +1,7 @@
 #include "FileIdentity.h"
 
+#include <winternl.h>
+
 namespace {
 
 const size_t kFirstListCapacity = 64;
@@ -14,23 +16,32 @@ bool operator==(const FileIdentity& a, const FileIdentity& b)
 
 bool ReadFileFacts(HANDLE handle, FileFacts& facts)
 {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information))
+    IO_STATUS_BLOCK status;
+    FILE_BASIC_INFORMATION basic;
+    FILE_STANDARD_INFORMATION standard;
+    FILE_INTERNAL_INFORMATION internal;
+    if (!NT_SUCCESS(NtQueryInformationFile(handle, &status, &basic, sizeof(basic),
+                                           FileBasicInformation)) ||
+        !NT_SUCCESS(NtQueryInformationFile(handle, &status, &standard, sizeof(standard),
+                                           FileStandardInformation)) ||
+        !NT_SUCCESS(NtQueryInformationFile(handle, &status, &internal, sizeof(internal),
+                                           FileInternalInformation)))
         return false;
-    facts.identity.volumeSerial = information.dwVolumeSerialNumber;
-    facts.identity.indexHigh = information.nFileIndexHigh;
-    facts.identity.indexLow = information.nFileIndexLow;
-    facts.attributes = information.dwFileAttributes;
-    facts.names = information.nNumberOfLinks;
+    facts.attributes = basic.FileAttributes;
+    facts.names = standard.NumberOfLinks;
+    facts.index = internal.IndexNumber;
     return true;
 }
 
-DWORD OwnAttributes(const wchar_t* path, const FileFacts& facts)
+bool ReadFileIdentity(HANDLE handle, FileIdentity& identity)
 {
-    const DWORD byName = GetFileAttributesW(path);
-    if (byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT))
-        return byName;
-    return facts.attributes;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information))
+        return false;
+    identity.volumeSerial = information.dwVolumeSerialNumber;
+    identity.indexHigh = information.nFileIndexHigh;
+    identity.indexLow = information.nFileIndexLow;
+    return true;
 }
 
 bool ReadFileIdentity(const wchar_t* path, FileIdentity& identity)
@@ -40,13 +51,15 @@ bool ReadFileIdentity(const wchar_t* path, FileIdentity& identity)
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                           nullptr));
-    if (!object)
-        return false;
-    FileFacts facts;
-    if (!ReadFileFacts(object.get(), facts))
-        return false;
-    identity = facts.identity;
-    return true;
+    return object && ReadFileIdentity(object.get(), identity);
+}
+
+DWORD OwnAttributes(const wchar_t* path, DWORD handleAttributes)
+{
+    const DWORD byName = GetFileAttributesW(path);
+    if (byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT))
+        return byName;
+    return handleAttributes;
 }
 
 bool IdentityList::Add(const FileIdentity& identity)

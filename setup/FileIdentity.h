@@ -14,24 +14,28 @@ struct FileIdentity {
 };
 bool operator==(const FileIdentity& a, const FileIdentity& b);
 
-// What a handle tells of the object it is open on.
+// What a handle tells of the object it is open on, without asking its volume (which is
+// slow on some systems): enough to handle an entry of a folder that is held open.
 struct FileFacts {
-    FileIdentity identity;
     DWORD attributes;
-    DWORD names; // how many names (hard links) the object has
+    DWORD names;          // how many names (hard links) the object has
+    LARGE_INTEGER index;  // unique on its volume
 };
 
 // Reads the facts of the object that `handle` is open on. False when they cannot be read.
 bool ReadFileFacts(HANDLE handle, FileFacts& facts);
 
-// The attributes of the entry at `path` itself, given the facts read from a handle opened on
-// it without following a link: the handle's, or the name's where only the name shows a
-// link (some systems open what a link leads to even when asked for the link itself).
-DWORD OwnAttributes(const wchar_t* path, const FileFacts& facts);
+// Reads the identity of the object that `handle` is open on. False when it cannot be read.
+bool ReadFileIdentity(HANDLE handle, FileIdentity& identity);
 
 // Reads the identity of the object that `path` names, following links: the object a call by
 // that name would reach. False when it cannot be opened or read.
 bool ReadFileIdentity(const wchar_t* path, FileIdentity& identity);
+
+// The attributes of the entry at `path` itself, given those read from a handle opened on
+// it without following a link: the handle's, or the name's where only the name shows a
+// link (some systems open what a link leads to even when asked for the link itself).
+DWORD OwnAttributes(const wchar_t* path, DWORD handleAttributes);
 
 // A set of identities, kept on the process heap. Adding fails only when memory runs out.
 class IdentityList {

@@ -138,7 +138,8 @@ void RemoveFolder(const wchar_t* path)
     EntryPin folder;
     if (!folder.PinForListing(path) || !folder.IsFolder())
         return;
-    if (folder.IsLink() || IsProtectedFolder(path, folder.identity())) {
+    FileIdentity identity;
+    if (folder.IsLink() || !folder.ReadIdentity(identity) || IsProtectedFolder(path, identity)) {
         KestruneTrace(L"RemoveFolder, ignore \"%s\" folder\n", path);
         return;
     }

@@ -11,28 +11,30 @@
 size_t RootLength(const wchar_t* fullPath);
 
 // Calls `visit(folder)` for each folder on the way to `fullPath` (a full path as
-// GetFullPathNameW writes it, shorter than kPathCapacity), from its root ("C:\",
-// "\\server\share\") down to `fullPath` itself, each as a path of its own. Stops at the
-// first visit that answers false and returns false; true when every visit answered true.
-template <typename Visit> bool VisitFoldersOnTheWay(const wchar_t* fullPath, Visit visit)
+// GetFullPathNameW writes it, shorter than kPathCapacity), from `fullPath` itself up to
+// its root ("C:\", "\\server\share\"), each as a path of its own. Stops at the first visit
+// that answers false and returns false; true when every visit answered true.
+template <typename Visit> bool VisitFoldersUpward(const wchar_t* fullPath, Visit visit)
 {
-    const size_t length = wcslen(fullPath);
     const size_t root = RootLength(fullPath);
-    if (root == 0 || length >= kPathCapacity)
+    size_t end = wcslen(fullPath);
+    if (root == 0 || end >= kPathCapacity)
         return false;
     wchar_t folder[kPathCapacity];
-    for (size_t end = root;; ++end) {
-        const bool atEnd = fullPath[end] == L'\0';
-        const bool endsAName = end > root && (atEnd || fullPath[end] == L'\\') &&
-                               fullPath[end - 1] != L'\\';
-        if (end == root || endsAName) {
-            memcpy(folder, fullPath, end * sizeof(wchar_t));
-            folder[end] = L'\0';
-            if (!visit(static_cast<const wchar_t*>(folder)))
-                return false;
-        }
-        if (atEnd)
-            break;
+    memcpy(folder, fullPath, (end + 1) * sizeof(wchar_t));
+    // A trailing backslash adds no folder of its own.
+    while (end > root && folder[end - 1] == L'\\')
+        folder[--end] = L'\0';
+    for (;;) {
+        if (!visit(static_cast<const wchar_t*>(folder)))
+            return false;
+        if (end <= root)
+            return true;
+        // Drop the last name, and the backslash before it unless it is the root's.
+        while (end > root && folder[end - 1] != L'\\')
+            --end;
+        while (end > root && folder[end - 1] == L'\\')
+            --end;
+        folder[end] = L'\0';
     }
-    return true;
 }

@@ -11,33 +11,36 @@ namespace {
 // How far below a profile, or below a folder that holds profiles, nothing may go.
 const size_t kProfileDepth = 2;
 
-// Reads the identities of the folders above the folder at `fullPath`, its root first.
+// Reads the identities of the folders above the folder at `fullPath`, its parent first.
 // False when one of them is a link or cannot be read.
 bool ReadFoldersAbove(const wchar_t* fullPath, IdentityList& above)
 {
     bool readable = true;
-    const size_t length = wcslen(fullPath);
-    VisitFoldersOnTheWay(fullPath, [&](const wchar_t* folder) {
-        if (wcslen(folder) == length)
-            return true; // the folder itself, held by the caller
+    bool isFolderItself = true;
+    VisitFoldersUpward(fullPath, [&](const wchar_t* folder) {
+        if (isFolderItself) {
+            isFolderItself = false; // held and read by the caller
+            return true;
+        }
         const UniqueHandle object(
             CreateFileW(folder, FILE_READ_ATTRIBUTES,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                         nullptr));
         FileFacts facts;
+        FileIdentity identity;
         readable = object && ReadFileFacts(object.get(), facts) &&
-                   !(OwnAttributes(folder, facts) & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                   above.Add(facts.identity);
+                   !(OwnAttributes(folder, facts.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                   ReadFileIdentity(object.get(), identity) && above.Add(identity);
         return readable;
     });
     return readable;
 }
 
-// The folder `levels` above the folder itself (1: its parent), if there is one.
+// Whether the folder `levels` above the folder itself (1: its parent) is one of `group`.
 bool IsAbove(const IdentityList& above, size_t levels, const IdentityList& group)
 {
-    return levels <= above.size() && group.Contains(above[above.size() - levels]);
+    return levels <= above.size() && group.Contains(above[levels - 1]);
 }
 
 bool IsProtectedPlace(const FileIdentity& folder, const IdentityList& above,

@@ -63,15 +63,25 @@ bool Protect(ProtectedIdentities& identities, const wchar_t* folder, IdentityLis
     if (length == 0 || length >= kPathCapacity)
         return true;
     bool fits = true;
-    FileIdentity identity;
-    bool exists = false;
-    VisitFoldersOnTheWay(full, [&](const wchar_t* onTheWay) {
-        exists = ReadFileIdentity(onTheWay, identity);
-        if (exists)
-            fits = identities.protectedOrAbove.Add(identity);
+    bool isFolderItself = true;
+    VisitFoldersUpward(full, [&](const wchar_t* onTheWay) {
+        FileIdentity identity;
+        const bool exists = ReadFileIdentity(onTheWay, identity);
+        const bool inGroup = isFolderItself && group;
+        isFolderItself = false;
+        if (!exists)
+            return true;
+        if (inGroup && !group->Add(identity)) {
+            fits = false;
+            return false;
+        }
+        // A folder met before came with every folder above it.
+        if (identities.protectedOrAbove.Contains(identity))
+            return false;
+        fits = identities.protectedOrAbove.Add(identity);
         return fits;
     });
-    return fits && (!group || !exists || group->Add(identity));
+    return fits;
 }
 
 bool ProtectWellKnownFolder(ProtectedIdentities& identities, int csidl, IdentityList* group)

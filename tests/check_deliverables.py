@@ -14,7 +14,7 @@ import sys
 import pefile
 
 SYSTEM_DLLS = {'kernel32.dll', 'user32.dll', 'advapi32.dll', 'shell32.dll', 'shlwapi.dll',
-               'ole32.dll', 'oleaut32.dll', 'psapi.dll', 'msvcrt.dll'}
+               'ole32.dll', 'oleaut32.dll', 'psapi.dll', 'msvcrt.dll', 'ntdll.dll'}
 
 # Functions that Windows XP's system DLLs do not export, but that a toolchain or a
 # careless call can pull in.

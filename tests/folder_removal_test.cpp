@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
+#include "FolderRemoval.h"
+#include "ImportPatch.h"
 #include "SecurityView.h"
 #include "SetupStage.h"
 #include "TestEnv.h"
+#include "TreeListing.h"
 #include "UniqueResource.h"
+#include "UnixLinks.h"
 
 namespace {
 
@@ -39,112 +44,6 @@ void MakeFile(const std::wstring& path, DWORD attributes = 0)
     if (attributes && !SetFileAttributesW(Literal(path).c_str(), attributes))
         throw std::runtime_error("cannot set a test file's attributes");
 }
-
-// What is left below `root`, as paths relative to it; links are listed, not entered.
-void CollectTree(const std::wstring& root, const std::wstring& relative,
-                 std::set<std::wstring>& found)
-{
-    WIN32_FIND_DATAW entry;
-    const std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
-    UniqueFindHandle listing(FindFirstFileW(Literal(folder + L"\\*").c_str(), &entry));
-    if (!listing)
-        return;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
-        found.insert(path);
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            CollectTree(root, path, found);
-    } while (FindNextFileW(listing.get(), &entry));
-}
-
-std::set<std::wstring> TreeBelow(const std::wstring& root)
-{
-    std::set<std::wstring> found;
-    CollectTree(root, L"", found);
-    return found;
-}
-
-// Everything that can be seen of a tree: each entry's attributes, descriptor and size.
-std::map<std::wstring, std::wstring> Snapshot(const std::wstring& root)
-{
-    std::map<std::wstring, std::wstring> state;
-    std::set<std::wstring> entries = TreeBelow(root);
-    entries.insert(L"");
-    for (const std::wstring& relative : entries) {
-        const std::wstring path = relative.empty() ? root : root + L"\\" + relative;
-        WIN32_FILE_ATTRIBUTE_DATA data = {};
-        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-        state[relative] = std::to_wstring(data.dwFileAttributes) + L" " +
-                          std::to_wstring(data.nFileSizeLow) + L" " + ReadDescriptor(path).sddl;
-    }
-    return state;
-}
-
-// --- Links -------------------------------------------------------------------------
-// No Windows API makes a link in this Wine, so the test makes a Linux symbolic link in
-// the prefix's drive tree, which Wine lists as a directory reparse point.
-
-std::wstring UnixPathOf(const std::wstring& path)
-{
-    using ToUnix = char*(CDECL*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix)
-        throw std::runtime_error("not running under Wine");
-    char* unixPath = toUnix(path.c_str());
-    if (!unixPath)
-        throw std::runtime_error("no Unix path");
-    const std::string narrow = unixPath;
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return std::wstring(narrow.begin(), narrow.end());
-}
-
-// Starts a Linux program. Wine runs it but gives the caller no handle to wait on.
-void StartUnixProgram(const wchar_t* program, const std::wstring& arguments)
-{
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    std::wstring commandLine = std::wstring(program) + L" " + arguments;
-    if (!CreateProcessW((L"Z:\\bin\\" + std::wstring(program)).c_str(), &commandLine[0],
-                        nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        throw std::runtime_error("cannot start a Linux program");
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-}
-
-class ScopedFolderLink {
-  public:
-    ScopedFolderLink(const std::wstring& link, const std::wstring& target)
-        : unixLink_(UnixPathOf(link))
-    {
-        StartUnixProgram(L"ln", L"-s \"" + UnixPathOf(target) + L"\" \"" + unixLink_ + L"\"");
-        const bool listed = WaitUntil(
-            [&] {
-                return GetFileAttributesW(link.c_str()) ==
-                       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-            },
-            10000);
-        if (!listed)
-            throw std::runtime_error("the link did not appear as a reparse point");
-        link_ = link;
-    }
-    ~ScopedFolderLink()
-    {
-        StartUnixProgram(L"rm", L"-f \"" + unixLink_ + L"\"");
-        WaitUntil([&] { return !PathExists(link_); }, 10000);
-    }
-    ScopedFolderLink(const ScopedFolderLink&) = delete;
-    ScopedFolderLink& operator=(const ScopedFolderLink&) = delete;
-
-  private:
-    std::wstring unixLink_;
-    std::wstring link_;
-};
 
 // --- A whole tree ------------------------------------------------------------------
 
@@ -187,7 +86,7 @@ TEST(RemoveFolder, RemovesWhatCanBeDeletedAndNeverGoesThroughALink)
     std::map<std::wstring, std::wstring> outsideBefore, outsideAfter;
     std::set<std::wstring> left;
     {
-        const ScopedFolderLink link(top + L"\\links\\out", outside);
+        const ScopedSymbolicLink link(top + L"\\links\\out", outside);
         outsideBefore = Snapshot(outside);
         // Held open without delete sharing, as by another program.
         UniqueHandle holder(CreateFileW(held.c_str(), GENERIC_READ,
@@ -319,6 +218,19 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{L"C:kit-tests\\relative", true, false},
                     PathCase{L"\\kit-tests\\relative", true, false}));
 
+// Spellings that path parsing reads otherwise than they look: no installation folder is
+// written that way.
+INSTANTIATE_TEST_SUITE_P(
+    UnusualSpellings, RemoveFolderPaths,
+    testing::Values(PathCase{L"\\\\?\\C:\\kit-tests\\literal", true, false},
+                    PathCase{L"\\\\.\\C:\\kit-tests\\device", true, false},
+                    PathCase{L"//?/C:/kit-tests/literal", true, false},
+                    PathCase{L"C:\\kit-tests\\stream:name", true, false},
+                    PathCase{L"C:\\windows::$INDEX_ALLOCATION", true, false},
+                    PathCase{L"C:\\kit-tests\\trailing dot.", true, false},
+                    PathCase{L"C:\\kit-tests\\trailing blank ", true, false},
+                    PathCase{L"C:\\kit-tests\\dot.\\inside", true, false}));
+
 INSTANTIATE_TEST_SUITE_P(
     OrdinaryFolders, RemoveFolderPaths,
     testing::Values(PathCase{L"C:\\kit-tests\\no such folder", false, false},
@@ -339,7 +251,7 @@ TEST(RemoveFolder, FolderReachedThroughALinkIsRefused)
     MakeFolder(outside + L"\\sub");
     WriteTextFile(outside + L"\\sub\\kept.txt", "kept");
     {
-        const ScopedFolderLink link(scratch + L"\\link", outside);
+        const ScopedSymbolicLink link(scratch + L"\\link", outside);
         for (const std::wstring& path : {scratch + L"\\link", scratch + L"\\link\\sub"}) {
             const CapturedRun run = RemoveWithProbe(path);
             EXPECT_EQ(std::vector<std::wstring>{IgnoreLine(path)}, KestruneLines(run)) << path;
@@ -363,22 +275,242 @@ TEST(RemoveFolder, RootOfAnyDriveIsRefusedHoweverItIsWritten)
     // Drive K: is a scratch folder here, so that nothing of value is at stake.
     const std::wstring root = MakeScratchFolder(L"drive-k");
     WriteTextFile(root + L"\\kept.txt", "kept");
-    wchar_t prefix[1024] = {};
-    ASSERT_NE(0u, GetEnvironmentVariableW(L"WINEPREFIX", prefix, ARRAYSIZE(prefix)));
-    const std::wstring device = std::wstring(prefix) + L"/dosdevices/k:";
-    ASSERT_FALSE(PathExists(L"K:\\"));
-    StartUnixProgram(L"ln", L"-s \"" + UnixPathOf(root) + L"\" \"" + device + L"\"");
-    ASSERT_TRUE(WaitUntil([] { return PathExists(L"K:\\kept.txt"); }, 10000));
-
-    for (const wchar_t* path : {L"K:\\.", L"K:\\\\", L"K:\\kit\\.."}) {
-        const CapturedRun run = RemoveWithProbe(path);
-        EXPECT_EQ(std::vector<std::wstring>{IgnoreLine(path)}, KestruneLines(run)) << path;
-        EXPECT_TRUE(PathExists(root + L"\\kept.txt")) << path;
+    {
+        const ScopedDeviceName drive = ScopedDeviceName::DriveLetter(L'K', root);
+        for (const wchar_t* path : {L"K:\\.", L"K:\\\\", L"K:\\kit\\.."}) {
+            const CapturedRun run = RemoveWithProbe(path);
+            EXPECT_EQ(std::vector<std::wstring>{IgnoreLine(path)}, KestruneLines(run)) << path;
+            EXPECT_TRUE(PathExists(root + L"\\kept.txt")) << path;
+        }
     }
-
-    StartUnixProgram(L"rm", L"-f \"" + device + L"\"");
-    WaitUntil([] { return !PathExists(L"K:\\"); }, 10000);
     RemoveTree(root);
+}
+
+// --- Other names of a file ---------------------------------------------------------
+
+TEST(RemoveFolder, FileWithANameOutsideTheTreeKeepsItsAttributesOwnerAndDacl)
+{
+    // Attributes, owner and DACL belong to the file, not to one of its names: changing them
+    // through the name in the tree would change the file outside too.
+    for (const DWORD attributes : {DWORD(FILE_ATTRIBUTE_NORMAL), DWORD(FILE_ATTRIBUTE_READONLY)}) {
+        const std::wstring top = MakeScratchFolder(L"removal-hard-link");
+        const std::wstring outside = MakeScratchFolder(L"removal-hard-link-outside");
+        WriteTextFile(outside + L"\\shared.txt", "shared");
+        SetFileAttributesW((outside + L"\\shared.txt").c_str(), attributes);
+        MakeFile(top + L"\\plain.txt");
+        const std::wstring name = top + L"\\shared.txt";
+        std::map<std::wstring, std::wstring> before, after;
+        bool nameLeft = false;
+        {
+            const ScopedHardLink link(name, outside + L"\\shared.txt");
+            before = Snapshot(outside);
+            RemoveWithProbe(top);
+            after = Snapshot(outside);
+            nameLeft = PathExists(name);
+        }
+        EXPECT_EQ(std::vector<std::wstring>{}, Differences(before, after))
+            << "attributes " << attributes;
+        EXPECT_FALSE(PathExists(top + L"\\plain.txt"));
+        // A read-only file cannot lose a name without losing its read-only bit first.
+        EXPECT_EQ(attributes == FILE_ATTRIBUTE_READONLY, nameLeft) << "attributes " << attributes;
+        RemoveTree(top);
+        RemoveTree(outside);
+    }
+}
+
+// --- Swaps while the removal runs -------------------------------------------------------
+// Another process could rename an entry and put a link in its place at any moment. The
+// tests make that move at the worst moments, from inside the removal's own system calls
+// (watched through this program's import table), and look at what lies outside the tree.
+
+struct Swap {
+    std::wstring entry; // the entry to be swapped
+    std::wstring target; // what the link put in its place leads to
+    bool tried = false;
+    bool moved = false; // the entry could be renamed
+    std::unique_ptr<ScopedSymbolicLink> link;
+
+    void Try()
+    {
+        if (tried)
+            return;
+        tried = true;
+        moved = MoveFileW(entry.c_str(), (entry + L"-aside").c_str()) != FALSE;
+        if (moved)
+            link = std::make_unique<ScopedSymbolicLink>(entry, target);
+    }
+};
+Swap* g_swap = nullptr;
+std::unique_ptr<ScopedImportPatch> g_setSecurity, g_findFirst, g_findNext;
+
+BOOL WINAPI SwapBeforeSecurityChange(LPCWSTR path, SECURITY_INFORMATION what,
+                                     PSECURITY_DESCRIPTOR descriptor)
+{
+    if (g_swap && g_swap->entry == path)
+        g_swap->Try();
+    return g_setSecurity->original<decltype(&SetFileSecurityW)>()(path, what, descriptor);
+}
+
+void SwapListed(const WIN32_FIND_DATAW& found)
+{
+    const std::wstring name = g_swap->entry.substr(g_swap->entry.rfind(L'\\') + 1);
+    if (found.cFileName == name)
+        g_swap->Try();
+}
+
+HANDLE WINAPI SwapAfterFindFirst(LPCWSTR pattern, LPWIN32_FIND_DATAW found)
+{
+    const HANDLE listing = g_findFirst->original<decltype(&FindFirstFileW)>()(pattern, found);
+    if (listing != INVALID_HANDLE_VALUE && g_swap)
+        SwapListed(*found);
+    return listing;
+}
+
+BOOL WINAPI SwapAfterFindNext(HANDLE listing, LPWIN32_FIND_DATAW found)
+{
+    const BOOL more = g_findNext->original<decltype(&FindNextFileW)>()(listing, found);
+    if (more && g_swap)
+        SwapListed(*found);
+    return more;
+}
+
+enum class SwapMoment {
+    AfterListing,     // the entry is listed as a plain folder or file, then swapped
+    BeforeOwnerChange // the entry was looked at and is about to get a new owner
+};
+
+struct SwapCase {
+    const char* name;
+    SwapMoment moment;
+    bool folder; // the swapped entry is a folder (else a file)
+};
+
+void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
+
+class RemoveFolderSwaps : public testing::TestWithParam<SwapCase> {};
+
+TEST_P(RemoveFolderSwaps, NeverReachOutsideTheTree)
+{
+    const SwapCase& c = GetParam();
+    const std::wstring top = MakeScratchFolder(L"removal-swap");
+    const std::wstring outside = MakeScratchFolder(L"removal-swap-outside");
+    WriteTextFile(outside + L"\\kept.txt", "kept");
+    MakeFolder(outside + L"\\sub");
+    WriteTextFile(outside + L"\\sub\\kept too.txt", "kept");
+    MakeFile(top + L"\\before.txt");
+    Swap swap;
+    if (c.folder) {
+        swap.entry = top + L"\\swapped";
+        swap.target = outside;
+        MakeFolder(swap.entry);
+        MakeFile(swap.entry + L"\\inside.txt");
+    } else {
+        swap.entry = top + L"\\swapped.txt";
+        swap.target = outside + L"\\kept.txt";
+        MakeFile(swap.entry);
+    }
+    const std::map<std::wstring, std::wstring> before = Snapshot(outside);
+
+    g_swap = &swap;
+    if (c.moment == SwapMoment::AfterListing) {
+        g_findFirst = std::make_unique<ScopedImportPatch>(
+            "kernel32.dll", "FindFirstFileW", reinterpret_cast<void*>(&SwapAfterFindFirst));
+        g_findNext = std::make_unique<ScopedImportPatch>(
+            "kernel32.dll", "FindNextFileW", reinterpret_cast<void*>(&SwapAfterFindNext));
+    } else {
+        g_setSecurity = std::make_unique<ScopedImportPatch>(
+            "advapi32.dll", "SetFileSecurityW", reinterpret_cast<void*>(&SwapBeforeSecurityChange));
+    }
+    RemoveFolder(top.c_str());
+    g_findFirst.reset();
+    g_findNext.reset();
+    g_setSecurity.reset();
+    g_swap = nullptr;
+    const std::map<std::wstring, std::wstring> after = Snapshot(outside);
+    swap.link.reset();
+
+    EXPECT_TRUE(swap.tried);
+    EXPECT_EQ(std::vector<std::wstring>{}, Differences(before, after));
+    // Once looked at, an entry is held in place until it is removed.
+    if (c.moment == SwapMoment::BeforeOwnerChange) {
+        EXPECT_FALSE(swap.moved);
+    }
+    EXPECT_FALSE(PathExists(top + L"\\before.txt"));
+    RemoveTree(top);
+    RemoveTree(outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveFolderSwaps,
+    // Wine shows a link to a file as the file itself, by handle and by name alike, so a
+    // file swapped for a link after it was listed cannot be told from it here (Windows shows
+    // the link on the handle); once held, a file cannot be swapped at all.
+    testing::Values(SwapCase{"FolderAfterListing", SwapMoment::AfterListing, true},
+                    SwapCase{"FolderBeforeOwnerChange", SwapMoment::BeforeOwnerChange, true},
+                    SwapCase{"FileBeforeOwnerChange", SwapMoment::BeforeOwnerChange, false}),
+    [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
+
+// --- An entry that refuses to be read --------------------------------------------------
+// Its DACL keeps even an administrator from listing or reading it until it has been taken
+// over. Wine, running as the Linux superuser, grants every open, so the refusal is staged
+// on this program's own calls of CreateFileW.
+
+std::wstring g_locked;
+bool g_lockedOpened = false; // its DACL has been replaced
+std::unique_ptr<ScopedImportPatch> g_createFile, g_lockSecurity;
+
+HANDLE WINAPI RefuseReadingLocked(LPCWSTR path, DWORD access, DWORD share,
+                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                  HANDLE model)
+{
+    if (g_locked == path && !g_lockedOpened && (access & (FILE_READ_DATA | GENERIC_READ))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return g_createFile->original<decltype(&CreateFileW)>()(path, access, share, security,
+                                                            disposition, flags, model);
+}
+
+BOOL WINAPI NoteLockedOpened(LPCWSTR path, SECURITY_INFORMATION what,
+                             PSECURITY_DESCRIPTOR descriptor)
+{
+    const BOOL written =
+        g_lockSecurity->original<decltype(&SetFileSecurityW)>()(path, what, descriptor);
+    if (written && g_locked == path && (what & DACL_SECURITY_INFORMATION))
+        g_lockedOpened = true;
+    return written;
+}
+
+TEST(RemoveFolder, EntryWhoseDaclRefusesReadingIsTakenOverAndRemoved)
+{
+    const std::wstring top = MakeScratchFolder(L"removal-locked");
+    for (const bool folder : {true, false}) {
+        g_locked = top + (folder ? L"\\locked" : L"\\locked.txt");
+        g_lockedOpened = false;
+        if (folder) {
+            MakeFolder(g_locked);
+            MakeFile(g_locked + L"\\inside.txt");
+        } else {
+            MakeFile(g_locked);
+        }
+        // The top folder stays: a marker that cannot be deleted keeps it.
+        const std::wstring marker = top + L"\\held.txt";
+        MakeFile(marker);
+        UniqueHandle holder(CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+        g_createFile = std::make_unique<ScopedImportPatch>(
+            "kernel32.dll", "CreateFileW", reinterpret_cast<void*>(&RefuseReadingLocked));
+        g_lockSecurity = std::make_unique<ScopedImportPatch>(
+            "advapi32.dll", "SetFileSecurityW", reinterpret_cast<void*>(&NoteLockedOpened));
+        RemoveFolder(top.c_str());
+        g_lockSecurity.reset();
+        g_createFile.reset();
+
+        EXPECT_TRUE(g_lockedOpened) << folder;
+        EXPECT_FALSE(PathExists(g_locked)) << folder;
+        EXPECT_TRUE(PathExists(marker));
+    }
+    RemoveTree(top);
 }
 
 // --- Long paths --------------------------------------------------------------------

@@ -143,11 +143,11 @@ void CopyFileOrFail(const std::wstring& from, const std::wstring& to)
 }
 
 bool SetMachineValue(const std::wstring& subkey, const std::wstring& name, DWORD type,
-                     const std::wstring& text)
+                     const std::wstring& text, REGSAM view)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     const LONG result =
         RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -215,14 +215,14 @@ void DeleteMachineValue(const std::wstring& subkey, const std::wstring& name)
     RegCloseKey(key);
 }
 
-void DeleteMachineTree(const std::wstring& subkey)
+void DeleteMachineTree(const std::wstring& subkey, REGSAM view)
 {
     const size_t slash = subkey.rfind(L'\\');
     const std::wstring parentPath = slash == std::wstring::npos ? L"" : subkey.substr(0, slash);
     const std::wstring child = slash == std::wstring::npos ? subkey : subkey.substr(slash + 1);
     HKEY parent = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                      &parent) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath.c_str(), 0, KEY_ALL_ACCESS | view, &parent) !=
+        ERROR_SUCCESS)
         return;
     SHDeleteKeyW(parent, child.c_str());
     RegCloseKey(parent);

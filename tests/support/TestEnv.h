@@ -37,9 +37,10 @@ std::wstring ReadUtf16File(const std::wstring& path); // as the stand-ins write 
 std::vector<std::wstring> ReadLogLines(const std::wstring& path);
 void CopyFileOrFail(const std::wstring& from, const std::wstring& to);
 
-// HKEY_LOCAL_MACHINE\<subkey> in the 32-bit registry view.
+// HKEY_LOCAL_MACHINE\<subkey> in the 32-bit registry view (the programs' view) unless
+// another is asked for.
 bool SetMachineValue(const std::wstring& subkey, const std::wstring& name, DWORD type,
-                     const std::wstring& text);
+                     const std::wstring& text, REGSAM view = KEY_WOW64_32KEY);
 bool SetMachineString(const std::wstring& subkey, const std::wstring& name,
                       const std::wstring& text);
 struct RegValue {
@@ -52,7 +53,7 @@ bool operator==(const RegValue& a, const RegValue& b);
 RegValue ReadMachineValue(const std::wstring& subkey, const std::wstring& name);
 bool MachineKeyExists(const std::wstring& subkey);
 void DeleteMachineValue(const std::wstring& subkey, const std::wstring& name);
-void DeleteMachineTree(const std::wstring& subkey);
+void DeleteMachineTree(const std::wstring& subkey, REGSAM view = KEY_WOW64_32KEY);
 
 // Every value of HKEY_LOCAL_MACHINE\<subkey> in one registry view: KEY_WOW64_32KEY (the
 // programs' view) or KEY_WOW64_64KEY.
