@@ -3,9 +3,6 @@
 #include <windows.h>
 #include <wchar.h>
 
-#include <memory>
-#include <new>
-
 #include "BoundedFormat.h"
 #include "EntryPath.h"
 #include "EntryPin.h"
@@ -27,7 +24,6 @@ const size_t kAccountCapacity = 512;
 struct Level {
     wchar_t entryPath[kPathCapacity]; // the search pattern, then each entry's path
     WIN32_FIND_DATAW entry;
-    EntryPin pin; // the entry being handled; a subfolder's stays open while it is emptied
     // The only account granted access: the token's user, who has just become the owner.
     // Granting it to every user would leave an entry that cannot be deleted open to all.
     wchar_t account[kAccountCapacity];
@@ -50,10 +46,11 @@ void TakeOver(const wchar_t* path, const wchar_t* account)
 
 void RemoveTree(const wchar_t* path, EntryPin& folder);
 
-// Handles one listed entry: pins it, then removes it by the name the pin holds in place.
-void RemoveEntry(const wchar_t* path, Level& level)
+// Handles one listed entry: pins it, then removes it by the name the pin holds in place. A
+// subfolder stays pinned while it is emptied.
+void RemoveEntry(const wchar_t* path, const wchar_t* account)
 {
-    EntryPin& entry = level.pin;
+    EntryPin entry;
     // An entry that cannot be held (gone, or in use for deletion elsewhere) is left.
     if (!entry.Pin(path))
         return;
@@ -76,7 +73,7 @@ void RemoveEntry(const wchar_t* path, Level& level)
         return;
     }
     ClearReadOnly(path, entry.attributes());
-    TakeOver(path, level.account);
+    TakeOver(path, account);
     if (entry.IsFolder()) {
         if (entry.MakeListable(path))
             RemoveTree(path, entry);
@@ -91,9 +88,10 @@ void RemoveEntry(const wchar_t* path, Level& level)
 // folder above it, in place.
 void RemoveTree(const wchar_t* path, EntryPin& folder)
 {
-    const std::unique_ptr<Level> level(new (std::nothrow) Level());
-    if (!level)
+    UniqueHeapBlock block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Level)));
+    if (!block)
         return;
+    Level* const level = static_cast<Level*>(block.get());
 
     // A pattern cut short would list another folder.
     if (!FormatBounded(level->entryPath, kPathCapacity, L"%s\\*.*", path))
@@ -110,10 +108,9 @@ void RemoveTree(const wchar_t* path, EntryPin& folder)
         if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0)
             continue;
         if (FormatEntryPath(level->entryPath, kPathCapacity, path, name))
-            RemoveEntry(level->entryPath, *level);
+            RemoveEntry(level->entryPath, level->account);
     } while (FindNextFileW(listing.get(), &level->entry));
     listing.reset();
-    level->pin.Close();
 
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES)

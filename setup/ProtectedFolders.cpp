@@ -46,7 +46,7 @@ bool IsAbove(const IdentityList& above, size_t levels, const IdentityList& group
 bool IsProtectedPlace(const FileIdentity& folder, const IdentityList& above,
                       const ProtectedIdentities& identities)
 {
-    if (identities.protectedOrAbove.Contains(folder) || identities.windows.Contains(folder))
+    if (identities.protectedOrAbove.Contains(folder))
         return true;
     for (size_t i = 0; i < above.size(); ++i) {
         if (identities.windows.Contains(above[i]))
