@@ -45,12 +45,8 @@ bool FormatLiteralEntryPath(wchar_t* entryPath, size_t capacity, const wchar_t* 
     wchar_t fullFolder[kPathCapacity];
     if (!GetFullFolderPath(folder, fullFolder))
         return false;
-    if (fullFolder[1] == L':' && fullFolder[2] == L'\\')
-        return FormatBounded(entryPath, capacity, L"\\\\?\\%s\\%s", fullFolder, name);
-    if (fullFolder[0] == L'\\' && fullFolder[1] == L'\\' && fullFolder[2] != L'?' &&
-        fullFolder[2] != L'.')
-        return FormatBounded(entryPath, capacity, L"\\\\?\\UNC\\%s\\%s", fullFolder + 2, name);
-    return false;
+    return fullFolder[1] == L':' && fullFolder[2] == L'\\' &&
+           FormatBounded(entryPath, capacity, L"\\\\?\\%s\\%s", fullFolder, name);
 }
 
 } // namespace

@@ -14,22 +14,26 @@ bool operator==(const FileIdentity& a, const FileIdentity& b)
            a.indexLow == b.indexLow;
 }
 
-bool ReadFileFacts(HANDLE handle, FileFacts& facts)
+bool ReadFileFacts(HANDLE handle, FileFacts& facts, FileFacts::Parts parts)
 {
     IO_STATUS_BLOCK status;
     FILE_BASIC_INFORMATION basic;
-    FILE_STANDARD_INFORMATION standard;
     FILE_INTERNAL_INFORMATION internal;
     if (!NT_SUCCESS(NtQueryInformationFile(handle, &status, &basic, sizeof(basic),
                                            FileBasicInformation)) ||
-        !NT_SUCCESS(NtQueryInformationFile(handle, &status, &standard, sizeof(standard),
-                                           FileStandardInformation)) ||
         !NT_SUCCESS(NtQueryInformationFile(handle, &status, &internal, sizeof(internal),
                                            FileInternalInformation)))
         return false;
     facts.attributes = basic.FileAttributes;
-    facts.names = standard.NumberOfLinks;
     facts.index = internal.IndexNumber;
+    facts.names = 0;
+    if (parts == FileFacts::kIndexAndAttributes)
+        return true;
+    FILE_STANDARD_INFORMATION standard;
+    if (!NT_SUCCESS(NtQueryInformationFile(handle, &status, &standard, sizeof(standard),
+                                           FileStandardInformation)))
+        return false;
+    facts.names = standard.NumberOfLinks;
     return true;
 }
 

@@ -18,12 +18,15 @@ bool operator==(const FileIdentity& a, const FileIdentity& b);
 // slow on some systems): enough to handle an entry of a folder that is held open.
 struct FileFacts {
     DWORD attributes;
-    DWORD names;          // how many names (hard links) the object has
-    LARGE_INTEGER index;  // unique on its volume
+    DWORD names;         // how many names (hard links) the object has
+    LARGE_INTEGER index; // unique on its volume
+
+    enum Parts { kAll, kIndexAndAttributes };
 };
 
-// Reads the facts of the object that `handle` is open on. False when they cannot be read.
-bool ReadFileFacts(HANDLE handle, FileFacts& facts);
+// Reads the facts of the object that `handle` (opened for FILE_READ_ATTRIBUTES) is open
+// on: all of them, or all but the number of names. False when they cannot be read.
+bool ReadFileFacts(HANDLE handle, FileFacts& facts, FileFacts::Parts parts = FileFacts::kAll);
 
 // Reads the identity of the object that `handle` is open on. False when it cannot be read.
 bool ReadFileIdentity(HANDLE handle, FileIdentity& identity);

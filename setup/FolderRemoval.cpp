@@ -5,7 +5,9 @@
 
 #include "BoundedFormat.h"
 #include "EntryPath.h"
-#include "EntryPin.h"
+#include "FolderListing.h"
+#include "HeldEntry.h"
+#include "HeldPath.h"
 #include "KestruneTrace.h"
 #include "OwnershipAccess.h"
 #include "PathCapacity.h"
@@ -22,43 +24,37 @@ const size_t kAccountCapacity = 512;
 // on the heap: a tree can be some 500 levels deep within the path limit, more than the
 // stack would hold.
 struct Level {
-    wchar_t entryPath[kPathCapacity]; // the search pattern, then each entry's path
-    WIN32_FIND_DATAW entry;
+    wchar_t entryPath[kPathCapacity]; // each entry's whole path
     // The only account granted access: the token's user, who has just become the owner.
     // Granting it to every user would leave an entry that cannot be deleted open to all.
     wchar_t account[kAccountCapacity];
 };
 
-void ClearReadOnly(const wchar_t* path, DWORD attributes)
-{
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-}
-
 // Makes the token's user the owner and, when there is an account name, the only account
 // with access.
-void TakeOver(const wchar_t* path, const wchar_t* account)
+void TakeOver(const HeldEntry& entry, const wchar_t* account)
 {
-    TakeOwnership(path);
+    TakeOwnership(entry);
     if (account[0] != L'\0')
-        GrantAccess(path, account, GENERIC_ALL);
+        GrantAccess(entry, account, GENERIC_ALL);
 }
 
-void RemoveTree(const wchar_t* path, EntryPin& folder);
+void RemoveTree(HeldEntry& folder, const wchar_t* path);
 
-// Handles one listed entry: pins it, then removes it by the name the pin holds in place. A
-// subfolder stays pinned while it is emptied.
-void RemoveEntry(const wchar_t* path, const wchar_t* account)
+// Handles the entry `name` of the folder that `folder` holds, whose whole path is `path`.
+// A subfolder stays held while it is emptied.
+void RemoveEntry(HANDLE folder, const wchar_t* name, const wchar_t* path, const wchar_t* account)
 {
-    EntryPin entry;
+    HeldEntry entry;
     // An entry that cannot be held (gone, or in use for deletion elsewhere) is left.
-    if (!entry.Pin(path))
+    if (!entry.Hold(folder, name, path))
         return;
     if (entry.IsLink()) {
         // A junction or symbolic link goes as a link: it is not entered, and neither it
-        // nor what it leads to gets a new owner or DACL. Deleting a link does not follow it.
-        ClearReadOnly(path, entry.attributes());
-        entry.Close();
+        // nor what it leads to gets a new owner or DACL. Deleting a name does not follow a
+        // link, and the folder the name lies in is held.
+        entry.ClearReadOnly();
+        entry.Release();
         if (entry.IsFolder())
             RemoveDirectoryW(path);
         else
@@ -68,56 +64,46 @@ void RemoveEntry(const wchar_t* path, const wchar_t* account)
     if (entry.HasOtherNames()) {
         // Attributes, owner and DACL belong to the file, and so to its names outside the
         // tree too: only this name goes, as far as it can.
-        entry.Close();
-        DeleteFileW(path);
+        entry.Delete();
         return;
     }
-    ClearReadOnly(path, entry.attributes());
-    TakeOver(path, account);
-    if (entry.IsFolder()) {
-        if (entry.MakeListable(path))
-            RemoveTree(path, entry);
+    entry.ClearReadOnly();
+    TakeOver(entry, account);
+    if (!entry.IsFolder()) {
+        entry.Delete();
         return;
     }
-    entry.Close();
-    DeleteFileW(path);
+    if (entry.MakeListable())
+        RemoveTree(entry, path);
 }
 
-// Removes the contents of the folder at `path`, then the folder, which `folder` holds until
-// just before it is removed. Every step may fail; a failure leaves that entry, and so every
-// folder above it, in place.
-void RemoveTree(const wchar_t* path, EntryPin& folder)
+// Removes the contents of the folder that `folder` holds, whose whole path is `path`, then
+// the folder. Every step may fail; a failure leaves that entry, and so every folder above
+// it, in place.
+void RemoveTree(HeldEntry& folder, const wchar_t* path)
 {
     UniqueHeapBlock block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Level)));
     if (!block)
         return;
     Level* const level = static_cast<Level*>(block.get());
 
-    // A pattern cut short would list another folder.
-    if (!FormatBounded(level->entryPath, kPathCapacity, L"%s\\*.*", path))
+    FolderListing listing(folder.handle());
+    const wchar_t* name = listing.Next();
+    if (!name)
         return;
-    UniqueFindHandle listing(FindFirstFileW(level->entryPath, &level->entry));
-    if (!listing)
-        return;
-
     if (!GetTokenUserAccount(level->account, kAccountCapacity))
         level->account[0] = L'\0'; // no name, no DACL change
-
     do {
-        const wchar_t* name = level->entry.cFileName;
         if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0)
             continue;
+        // A path cut short would name another object.
         if (FormatEntryPath(level->entryPath, kPathCapacity, path, name))
-            RemoveEntry(level->entryPath, level->account);
-    } while (FindNextFileW(listing.get(), &level->entry));
-    listing.reset();
+            RemoveEntry(folder.handle(), name, level->entryPath, level->account);
+    } while ((name = listing.Next()) != nullptr);
 
-    const DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        ClearReadOnly(path, attributes);
-    TakeOver(path, level->account);
-    folder.Close();
-    RemoveDirectoryW(path);
+    folder.ClearReadOnly();
+    TakeOver(folder, level->account);
+    folder.Delete();
 }
 
 } // namespace
@@ -125,20 +111,37 @@ void RemoveTree(const wchar_t* path, EntryPin& folder)
 void RemoveFolder(const wchar_t* path)
 {
     // The path comes from a shortcut's target, which need not lie in an installation
-    // folder of ours ("C:\Windows\notepad.exe"). The folder is held from its check to its
-    // removal; everything below an accepted folder is accepted with it.
-    if (lstrlenW(path) <= 3 || !IsPlainFullPath(path)) {
+    // folder of ours ("C:\Windows\notepad.exe").
+    wchar_t full[kPathCapacity];
+    DWORD length = 0;
+    if (lstrlenW(path) > 3 && IsPlainFullPath(path))
+        length = GetFullPathNameW(path, kPathCapacity, full, nullptr);
+    if (length >= kPathCapacity)
+        return; // too long to be handled whole: left as it is
+    while (length > 3 && full[length - 1] == L'\\')
+        full[--length] = L'\0';
+    // Three characters or fewer name at most a whole drive, as does "C:\\" in full.
+    if (length <= 3) {
         KestruneTrace(L"RemoveFolder, ignore \"%s\" folder\n", path);
         return;
     }
-    // A folder that is not there, is no folder or cannot be listed is left as it is.
-    EntryPin folder;
-    if (!folder.PinForListing(path) || !folder.IsFolder())
+
+    // The folder and every folder on the way to it are held from the check to the end of
+    // the removal; everything below an accepted folder is accepted with it. A folder that
+    // is not there, is no folder or cannot be listed is left as it is.
+    HeldPath way;
+    const HeldPath::Outcome outcome = way.Hold(full);
+    if (outcome == HeldPath::Outcome::Missing)
+        return;
+    HeldEntry folder;
+    if (outcome == HeldPath::Outcome::Held &&
+        (!folder.HoldToList(way.parent(), way.name(), full) || !folder.IsFolder()))
         return;
     FileIdentity identity;
-    if (folder.IsLink() || !folder.ReadIdentity(identity) || IsProtectedFolder(path, identity)) {
+    if (outcome == HeldPath::Outcome::Refused || folder.IsLink() ||
+        !folder.ReadIdentity(identity) || IsProtectedFolder(identity, way.identities())) {
         KestruneTrace(L"RemoveFolder, ignore \"%s\" folder\n", path);
         return;
     }
-    RemoveTree(path, folder);
+    RemoveTree(folder, full);
 }

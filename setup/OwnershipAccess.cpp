@@ -16,9 +16,22 @@ union SidBuffer {
     BYTE bytes[4096];
 };
 
+// The object that a path names.
+class PathTarget : public SecurityTarget {
+  public:
+    explicit PathTarget(const wchar_t* path) : path_(path) {}
+    bool Write(SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR descriptor) const override
+    {
+        return SetFileSecurityW(path_, what, descriptor) != FALSE;
+    }
+
+  private:
+    const wchar_t* path_;
+};
+
 // The steps of TakeOwnership that run with the token open; false at the first that
 // fails.
-bool WriteTokenUserAsOwner(HANDLE token, const wchar_t* path)
+bool WriteTokenUserAsOwner(HANDLE token, const SecurityTarget& target)
 {
     SECURITY_DESCRIPTOR descriptor;
     InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
@@ -44,23 +57,30 @@ bool WriteTokenUserAsOwner(HANDLE token, const wchar_t* path)
         return false;
     if (!SetSecurityDescriptorOwner(&descriptor, tokenUser.user.User.Sid, FALSE))
         return false;
-    return SetFileSecurityW(path, OWNER_SECURITY_INFORMATION, &descriptor) != FALSE;
+    return target.Write(OWNER_SECURITY_INFORMATION, &descriptor);
 }
 
 } // namespace
 
-int TakeOwnership(const wchar_t* path)
+int TakeOwnership(const wchar_t* path) { return TakeOwnership(PathTarget(path)); }
+
+int TakeOwnership(const SecurityTarget& target)
 {
     UniqueHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_READ | TOKEN_ADJUST_PRIVILEGES, token.put()))
         return 0;
-    if (WriteTokenUserAsOwner(token.get(), path))
+    if (WriteTokenUserAsOwner(token.get(), target))
         return 1;
     AdjustTokenPrivileges(token.get(), TRUE, nullptr, 0, nullptr, nullptr);
     return 0;
 }
 
 int GrantAccess(const wchar_t* path, const wchar_t* accountName, DWORD accessMask)
+{
+    return GrantAccess(PathTarget(path), accountName, accessMask);
+}
+
+int GrantAccess(const SecurityTarget& target, const wchar_t* accountName, DWORD accessMask)
 {
     SECURITY_DESCRIPTOR descriptor;
     InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
@@ -84,7 +104,7 @@ int GrantAccess(const wchar_t* path, const wchar_t* accountName, DWORD accessMas
     if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
         !AddAccessAllowedAce(acl, ACL_REVISION, accessMask, &account.sid) ||
         !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
-        !SetFileSecurityW(path, DACL_SECURITY_INFORMATION, &descriptor))
+        !target.Write(DACL_SECURITY_INFORMATION, &descriptor))
         return 0;
     return 1;
 }

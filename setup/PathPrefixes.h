@@ -5,14 +5,13 @@
 
 #include "PathCapacity.h"
 
-// The length of the root of a full path, as GetFullPathNameW writes it: 3 for "C:\...",
-// the length of "\\server\share\" for a share path (of the whole text when the share's
-// name is its end). 0 for any other form.
+// The length of the root of a full path on a drive, as GetFullPathNameW writes it: 3 for
+// "C:\...". 0 for any other form (a share path among them).
 size_t RootLength(const wchar_t* fullPath);
 
 // Calls `visit(folder)` for each folder on the way to `fullPath` (a full path as
 // GetFullPathNameW writes it, shorter than kPathCapacity), from `fullPath` itself up to
-// its root ("C:\", "\\server\share\"), each as a path of its own. Stops at the first visit
+// its drive's root ("C:\"), each as a path of its own. Stops at the first visit
 // that answers false and returns false; true when every visit answered true.
 template <typename Visit> bool VisitFoldersUpward(const wchar_t* fullPath, Visit visit)
 {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "FolderRemoval.h"
-#include "ImportPatch.h"
+#include "RemovalWatch.h"
 #include "SecurityView.h"
 #include "SetupStage.h"
 #include "TestEnv.h"
@@ -225,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PathCase{L"\\\\?\\C:\\kit-tests\\literal", true, false},
                     PathCase{L"\\\\.\\C:\\kit-tests\\device", true, false},
                     PathCase{L"//?/C:/kit-tests/literal", true, false},
+                    // Opening it would sign in to whatever server it names.
+                    PathCase{L"\\\\kit-no-such-host\\share\\folder", true, false},
                     PathCase{L"C:\\kit-tests\\stream:name", true, false},
                     PathCase{L"C:\\windows::$INDEX_ALLOCATION", true, false},
                     PathCase{L"C:\\kit-tests\\trailing dot.", true, false},
@@ -318,13 +320,29 @@ TEST(RemoveFolder, FileWithANameOutsideTheTreeKeepsItsAttributesOwnerAndDacl)
     }
 }
 
-// --- Swaps while the removal runs -------------------------------------------------------
-// Another process could rename an entry and put a link in its place at any moment. The
-// tests make that move at the worst moments, from inside the removal's own system calls
-// (watched through this program's import table), and look at what lies outside the tree.
+// --- What another process does while the removal runs ---------------------------------
+// Another process may rename an entry, put a link in its place or turn an empty folder into
+// a link in place, at any moment. The tests make those moves at the worst moments, from
+// inside the removal's own system calls (tests/support/RemovalWatch.h), and look at what
+// lies outside the tree.
+
+// Snapshots a folder outside the tree with some content of its own.
+struct Outside {
+    std::wstring folder;
+    std::map<std::wstring, std::wstring> before;
+
+    explicit Outside(const std::wstring& name) : folder(MakeScratchFolder(name))
+    {
+        WriteTextFile(folder + L"\\kept.txt", "kept");
+        MakeFolder(folder + L"\\sub");
+        WriteTextFile(folder + L"\\sub\\kept too.txt", "kept");
+        before = Snapshot(folder);
+    }
+    std::vector<std::wstring> Changes() const { return Differences(before, Snapshot(folder)); }
+};
 
 struct Swap {
-    std::wstring entry; // the entry to be swapped
+    std::wstring entry;  // the entry to be swapped
     std::wstring target; // what the link put in its place leads to
     bool tried = false;
     bool moved = false; // the entry could be renamed
@@ -340,39 +358,6 @@ struct Swap {
             link = std::make_unique<ScopedSymbolicLink>(entry, target);
     }
 };
-Swap* g_swap = nullptr;
-std::unique_ptr<ScopedImportPatch> g_setSecurity, g_findFirst, g_findNext;
-
-BOOL WINAPI SwapBeforeSecurityChange(LPCWSTR path, SECURITY_INFORMATION what,
-                                     PSECURITY_DESCRIPTOR descriptor)
-{
-    if (g_swap && g_swap->entry == path)
-        g_swap->Try();
-    return g_setSecurity->original<decltype(&SetFileSecurityW)>()(path, what, descriptor);
-}
-
-void SwapListed(const WIN32_FIND_DATAW& found)
-{
-    const std::wstring name = g_swap->entry.substr(g_swap->entry.rfind(L'\\') + 1);
-    if (found.cFileName == name)
-        g_swap->Try();
-}
-
-HANDLE WINAPI SwapAfterFindFirst(LPCWSTR pattern, LPWIN32_FIND_DATAW found)
-{
-    const HANDLE listing = g_findFirst->original<decltype(&FindFirstFileW)>()(pattern, found);
-    if (listing != INVALID_HANDLE_VALUE && g_swap)
-        SwapListed(*found);
-    return listing;
-}
-
-BOOL WINAPI SwapAfterFindNext(HANDLE listing, LPWIN32_FIND_DATAW found)
-{
-    const BOOL more = g_findNext->original<decltype(&FindNextFileW)>()(listing, found);
-    if (more && g_swap)
-        SwapListed(*found);
-    return more;
-}
 
 enum class SwapMoment {
     AfterListing,     // the entry is listed as a plain folder or file, then swapped
@@ -393,51 +378,50 @@ TEST_P(RemoveFolderSwaps, NeverReachOutsideTheTree)
 {
     const SwapCase& c = GetParam();
     const std::wstring top = MakeScratchFolder(L"removal-swap");
-    const std::wstring outside = MakeScratchFolder(L"removal-swap-outside");
-    WriteTextFile(outside + L"\\kept.txt", "kept");
-    MakeFolder(outside + L"\\sub");
-    WriteTextFile(outside + L"\\sub\\kept too.txt", "kept");
+    const Outside outside(L"removal-swap-outside");
     MakeFile(top + L"\\before.txt");
     Swap swap;
     if (c.folder) {
         swap.entry = top + L"\\swapped";
-        swap.target = outside;
+        swap.target = outside.folder;
         MakeFolder(swap.entry);
         MakeFile(swap.entry + L"\\inside.txt");
     } else {
         swap.entry = top + L"\\swapped.txt";
-        swap.target = outside + L"\\kept.txt";
+        swap.target = outside.folder + L"\\kept.txt";
         MakeFile(swap.entry);
     }
-    const std::map<std::wstring, std::wstring> before = Snapshot(outside);
+    const std::wstring name = swap.entry.substr(swap.entry.rfind(L'\\') + 1);
+    const ObjectKey key = KeyOf(swap.entry);
 
-    g_swap = &swap;
+    RemovalMoments moments;
     if (c.moment == SwapMoment::AfterListing) {
-        g_findFirst = std::make_unique<ScopedImportPatch>(
-            "kernel32.dll", "FindFirstFileW", reinterpret_cast<void*>(&SwapAfterFindFirst));
-        g_findNext = std::make_unique<ScopedImportPatch>(
-            "kernel32.dll", "FindNextFileW", reinterpret_cast<void*>(&SwapAfterFindNext));
+        moments.listed = [&](const std::wstring& listed) {
+            if (listed == name)
+                swap.Try();
+        };
     } else {
-        g_setSecurity = std::make_unique<ScopedImportPatch>(
-            "advapi32.dll", "SetFileSecurityW", reinterpret_cast<void*>(&SwapBeforeSecurityChange));
+        moments.security = [&](HANDLE object, SECURITY_INFORMATION) {
+            if (KeyOf(object) == key)
+                swap.Try();
+        };
     }
-    RemoveFolder(top.c_str());
-    g_findFirst.reset();
-    g_findNext.reset();
-    g_setSecurity.reset();
-    g_swap = nullptr;
-    const std::map<std::wstring, std::wstring> after = Snapshot(outside);
+    {
+        const ScopedRemovalWatch watch(moments);
+        RemoveFolder(top.c_str());
+    }
+    const std::vector<std::wstring> changes = outside.Changes();
     swap.link.reset();
 
     EXPECT_TRUE(swap.tried);
-    EXPECT_EQ(std::vector<std::wstring>{}, Differences(before, after));
+    EXPECT_EQ(std::vector<std::wstring>{}, changes);
     // Once looked at, an entry is held in place until it is removed.
     if (c.moment == SwapMoment::BeforeOwnerChange) {
         EXPECT_FALSE(swap.moved);
     }
     EXPECT_FALSE(PathExists(top + L"\\before.txt"));
     RemoveTree(top);
-    RemoveTree(outside);
+    RemoveTree(outside.folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -450,68 +434,180 @@ INSTANTIATE_TEST_SUITE_P(
                     SwapCase{"FileBeforeOwnerChange", SwapMoment::BeforeOwnerChange, false}),
     [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
-// --- An entry that refuses to be read --------------------------------------------------
-// Its DACL keeps even an administrator from listing or reading it until it has been taken
-// over. Wine, running as the Linux superuser, grants every open, so the refusal is staged
-// on this program's own calls of CreateFileW.
-
-std::wstring g_locked;
-bool g_lockedOpened = false; // its DACL has been replaced
-std::unique_ptr<ScopedImportPatch> g_createFile, g_lockSecurity;
-
-HANDLE WINAPI RefuseReadingLocked(LPCWSTR path, DWORD access, DWORD share,
-                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
-                                  HANDLE model)
+// A folder above the named one is reached through a link. Another process puts a plain
+// folder in the link's place while the way is looked at, then, once it has passed, a link
+// to anywhere: the way is held from its root, each folder by its name in the one above, so
+// neither move can send the removal elsewhere.
+TEST(RemoveFolder, FolderAboveSwappedAroundItsCheckNeverLeadsOutsideTheTree)
 {
-    if (g_locked == path && !g_lockedOpened && (access & (FILE_READ_DATA | GENERIC_READ))) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    return g_createFile->original<decltype(&CreateFileW)>()(path, access, share, security,
-                                                            disposition, flags, model);
-}
+    const std::wstring scratch = MakeScratchFolder(L"removal-above");
+    // Stands for the Windows folder: "victim\app" for "C:\Windows\System32".
+    const Outside victim(L"removal-above-victim");
+    MakeFolder(victim.folder + L"\\app");
+    MakeFile(victim.folder + L"\\app\\kept.txt");
+    const std::wstring above = scratch + L"\\above";
+    const std::wstring held = scratch + L"\\held";
+    MakeFolder(held);
+    MakeFolder(held + L"\\app");
+    MakeFile(held + L"\\app\\decoy.txt");
+    auto link = std::make_unique<ScopedSymbolicLink>(above, held);
+    const auto victimBefore = Snapshot(victim.folder);
+    bool plain = false;   // a plain folder stood there while the way was looked at
+    bool swapped = false; // the link to the victim stood there when the listing began
 
-BOOL WINAPI NoteLockedOpened(LPCWSTR path, SECURITY_INFORMATION what,
-                             PSECURITY_DESCRIPTOR descriptor)
-{
-    const BOOL written =
-        g_lockSecurity->original<decltype(&SetFileSecurityW)>()(path, what, descriptor);
-    if (written && g_locked == path && (what & DACL_SECURITY_INFORMATION))
-        g_lockedOpened = true;
-    return written;
-}
-
-TEST(RemoveFolder, EntryWhoseDaclRefusesReadingIsTakenOverAndRemoved)
-{
-    const std::wstring top = MakeScratchFolder(L"removal-locked");
-    for (const bool folder : {true, false}) {
-        g_locked = top + (folder ? L"\\locked" : L"\\locked.txt");
-        g_lockedOpened = false;
-        if (folder) {
-            MakeFolder(g_locked);
-            MakeFile(g_locked + L"\\inside.txt");
-        } else {
-            MakeFile(g_locked);
+    RemovalMoments moments;
+    moments.open = [&](const std::wstring& name, ACCESS_MASK) {
+        if (name == L"above" && !plain) {
+            link.reset();
+            plain = CreateDirectoryW(above.c_str(), nullptr) != FALSE;
         }
-        // The top folder stays: a marker that cannot be deleted keeps it.
-        const std::wstring marker = top + L"\\held.txt";
-        MakeFile(marker);
-        UniqueHandle holder(CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, 0, nullptr));
-        g_createFile = std::make_unique<ScopedImportPatch>(
-            "kernel32.dll", "CreateFileW", reinterpret_cast<void*>(&RefuseReadingLocked));
-        g_lockSecurity = std::make_unique<ScopedImportPatch>(
-            "advapi32.dll", "SetFileSecurityW", reinterpret_cast<void*>(&NoteLockedOpened));
-        RemoveFolder(top.c_str());
-        g_lockSecurity.reset();
-        g_createFile.reset();
-
-        EXPECT_TRUE(g_lockedOpened) << folder;
-        EXPECT_FALSE(PathExists(g_locked)) << folder;
-        EXPECT_TRUE(PathExists(marker));
+        return true;
+    };
+    moments.list = [&](HANDLE) {
+        if (plain && !swapped && RemoveDirectoryW(above.c_str())) {
+            link = std::make_unique<ScopedSymbolicLink>(above, victim.folder);
+            swapped = true;
+        }
+    };
+    {
+        const ScopedRemovalWatch watch(moments);
+        RemoveFolder((above + L"\\app").c_str());
     }
+    const auto victimAfter = Snapshot(victim.folder);
+    link.reset();
+
+    EXPECT_TRUE(plain) << "the way was looked at";
+    EXPECT_EQ(std::vector<std::wstring>{}, Differences(victimBefore, victimAfter));
+    RemoveDirectoryW(above.c_str());
+    RemoveTree(scratch);
+    RemoveTree(victim.folder);
+}
+
+// Holding a folder without delete sharing stops renames, not a reparse point: on Windows
+// whoever may write to an empty folder can make it a junction while it is held (no delete
+// access, no rename). Here Wine's Linux side does it. Whatever the folder's name then leads
+// to, the changes made through handles reach only the folder that was held.
+
+struct TurnCase {
+    const char* name;
+    bool top; // the named folder itself (else an empty folder inside it)
+};
+
+void PrintTo(const TurnCase& c, std::ostream* out) { *out << c.name; }
+
+class RemoveFolderTurns : public testing::TestWithParam<TurnCase> {};
+
+TEST_P(RemoveFolderTurns, NeverReachOutsideTheTree)
+{
+    const TurnCase& c = GetParam();
+    // A link left dangling goes a little later: each case has folders of its own.
+    const std::wstring suffix = c.top ? L"-top" : L"-inner";
+    const std::wstring top = MakeScratchFolder(L"removal-turn" + suffix);
+    const Outside victim(L"removal-turn-victim" + suffix);
+    std::wstring folder = top;
+    if (!c.top) {
+        MakeFile(top + L"\\before.txt");
+        folder = top + L"\\empty";
+        MakeFolder(folder);
+    }
+    const ObjectKey key = KeyOf(folder);
+    std::unique_ptr<ScopedFolderTurnedLink> turned;
+    const auto turn = [&](HANDLE object) {
+        if (!turned && KeyOf(object) == key)
+            turned = std::make_unique<ScopedFolderTurnedLink>(folder, victim.folder);
+    };
+
+    RemovalMoments moments;
+    if (c.top)
+        moments.list = turn;
+    else
+        moments.security = [&](HANDLE object, SECURITY_INFORMATION) { turn(object); };
+    {
+        const ScopedRemovalWatch watch(moments);
+        RemoveFolder(top.c_str());
+    }
+    const std::vector<std::wstring> changes = victim.Changes();
+    const bool wasTurned = turned != nullptr;
+    turned.reset();
+
+    EXPECT_TRUE(wasTurned);
+    EXPECT_EQ(std::vector<std::wstring>{}, changes);
+    RemoveTree(top);
+    RemoveTree(victim.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveFolderTurns,
+    testing::Values(TurnCase{"NamedFolderBeforeListing", true},
+                    TurnCase{"InnerFolderBeforeOwnerChange", false}),
+    [](const testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
+// --- An entry whose DACL refuses the administrator -----------------------------------------
+// Its DACL keeps even an administrator from reading it, or from deleting it too, until it
+// has been taken over. Wine, running as the Linux superuser, grants every open, so the
+// refusal is staged on the removal's own opens; taking ownership needs no right the DACL
+// grants, and the new owner may rewrite the DACL.
+
+struct LockCase {
+    const char* name;
+    ACCESS_MASK refused; // until its DACL is replaced
+    bool folder;
+};
+
+void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+
+class RemoveFolderLocked : public testing::TestWithParam<LockCase> {};
+
+TEST_P(RemoveFolderLocked, EntryIsTakenOverAndRemoved)
+{
+    const LockCase& c = GetParam();
+    const std::wstring top = MakeScratchFolder(L"removal-locked");
+    const std::wstring name = c.folder ? L"locked" : L"locked.txt";
+    const std::wstring locked = top + L"\\" + name;
+    if (c.folder) {
+        MakeFolder(locked);
+        MakeFile(locked + L"\\inside.txt");
+    } else {
+        MakeFile(locked);
+    }
+    // The top folder stays: a marker that cannot be deleted keeps it.
+    const std::wstring marker = top + L"\\held.txt";
+    MakeFile(marker);
+    const UniqueHandle holder(CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    const ObjectKey key = KeyOf(locked);
+    bool opened = false; // its DACL has been replaced
+
+    RemovalMoments moments;
+    moments.open = [&](const std::wstring& opening, ACCESS_MASK access) {
+        return opening != name || opened || !(access & c.refused);
+    };
+    moments.secured = [&](HANDLE object, SECURITY_INFORMATION what, bool written) {
+        if (written && (what & DACL_SECURITY_INFORMATION) && KeyOf(object) == key)
+            opened = true;
+    };
+    {
+        const ScopedRemovalWatch watch(moments);
+        RemoveFolder(top.c_str());
+    }
+
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(PathExists(locked));
+    EXPECT_TRUE(PathExists(marker));
     RemoveTree(top);
 }
+
+const ACCESS_MASK kReading = FILE_READ_DATA | GENERIC_READ;
+// In a folder that grants administrators no deleting of its entries.
+const ACCESS_MASK kReadingAndDeleting = kReading | DELETE;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveFolderLocked,
+    testing::Values(LockCase{"FolderRefusingReading", kReading, true},
+                    LockCase{"FileRefusingReading", kReading, false},
+                    LockCase{"FolderRefusingReadingAndDeleting", kReadingAndDeleting, true},
+                    LockCase{"FileRefusingReadingAndDeleting", kReadingAndDeleting, false}),
+    [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 // --- Long paths --------------------------------------------------------------------
 

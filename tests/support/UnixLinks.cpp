@@ -82,6 +82,24 @@ ScopedSymbolicLink::ScopedSymbolicLink(const std::wstring& link, const std::wstr
 
 ScopedSymbolicLink::~ScopedSymbolicLink() { RemoveLink(unixLink_, link_); }
 
+ScopedFolderTurnedLink::ScopedFolderTurnedLink(const std::wstring& folder,
+                                               const std::wstring& target)
+    : unixLink_(UnixPathOf(folder)), link_(folder)
+{
+    StartUnixProgram(L"sh", L"-c \"rmdir '" + unixLink_ + L"' && ln -s '" + UnixPathOf(target) +
+                                L"' '" + unixLink_ + L"'\"");
+    if (!WaitUntil(
+            [&] {
+                const DWORD attributes = GetFileAttributesW(folder.c_str());
+                return attributes != INVALID_FILE_ATTRIBUTES &&
+                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+            },
+            kLinkTimeoutMs))
+        throw std::runtime_error("the folder did not become a link");
+}
+
+ScopedFolderTurnedLink::~ScopedFolderTurnedLink() { RemoveLink(unixLink_, link_); }
+
 ScopedHardLink::ScopedHardLink(const std::wstring& link, const std::wstring& existing)
     : unixLink_(UnixPathOf(link))
 {

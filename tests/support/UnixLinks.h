@@ -22,6 +22,23 @@ class ScopedSymbolicLink {
     std::wstring link_;
 };
 
+// Turns the empty folder `folder` into a symbolic link to `target` without a rename, as
+// Windows lets anyone who may write to a folder turn it into a junction while others hold
+// it open (setting a reparse point needs no delete access). Here a Linux program removes
+// the folder and puts the link in its place, which Wine's sharing rules do not see. The
+// link goes with the object.
+class ScopedFolderTurnedLink {
+  public:
+    ScopedFolderTurnedLink(const std::wstring& folder, const std::wstring& target);
+    ~ScopedFolderTurnedLink();
+    ScopedFolderTurnedLink(const ScopedFolderTurnedLink&) = delete;
+    ScopedFolderTurnedLink& operator=(const ScopedFolderTurnedLink&) = delete;
+
+  private:
+    std::wstring unixLink_;
+    std::wstring link_;
+};
+
 // A second name `link` for the existing file `existing` (Windows paths).
 class ScopedHardLink {
   public:
