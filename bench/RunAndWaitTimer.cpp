@@ -31,11 +31,10 @@ std::wstring OwnFolder()
 
 long long ReadNotedMoment(const std::wstring& recordPath)
 {
-    const HANDLE opened = CreateFileW(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE)
+    const UniqueHandle record(CreateFileW(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!record)
         return -1;
-    const UniqueHandle record(opened);
     char text[32] = {};
     DWORD read = 0;
     if (!ReadFile(record.get(), text, sizeof(text) - 1, &read, nullptr) || read == 0)
