@@ -21,6 +21,9 @@
 
 namespace {
 
+// Room for the child's record: one performance counter value as decimal text.
+const size_t kMomentTextCapacity = 32;
+
 std::wstring OwnFolder()
 {
     wchar_t path[MAX_PATH] = {};
@@ -35,7 +38,7 @@ long long ReadNotedMoment(const std::wstring& recordPath)
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!record)
         return -1;
-    char text[32] = {};
+    char text[kMomentTextCapacity] = {};
     DWORD read = 0;
     if (!ReadFile(record.get(), text, sizeof(text) - 1, &read, nullptr) || read == 0)
         return -1;

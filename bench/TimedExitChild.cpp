@@ -13,6 +13,13 @@
 
 #include "UniqueResource.h"
 
+namespace {
+
+// Room for the record: one performance counter value as decimal text.
+const size_t kMomentTextCapacity = 32;
+
+} // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     if (__argc < 3)
@@ -31,7 +38,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     }
 
     QueryPerformanceCounter(&now);
-    char text[32];
+    char text[kMomentTextCapacity];
     const int length = std::snprintf(text, sizeof(text), "%lld", now.QuadPart);
     DWORD written = 0;
     WriteFile(record.get(), text, static_cast<DWORD>(length), &written, nullptr);

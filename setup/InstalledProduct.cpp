@@ -2,6 +2,7 @@
 
 #include <wchar.h>
 
+#include "PathCapacity.h"
 #include "ProductNames.h"
 #include "RegistryView.h"
 #include "UniqueResource.h"
@@ -38,7 +39,7 @@ int FindInstalledProduct(CString& version, CString& keyPath)
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, 0,
                       KEY_ENUMERATE_SUB_KEYS | kMachineSoftwareView,
                       parent.put()) == ERROR_SUCCESS) {
-        wchar_t subkeyName[1024];
+        wchar_t subkeyName[kPathCapacity];
         for (DWORD index = 0;; ++index) {
             DWORD nameSize = ARRAYSIZE(subkeyName);
             FILETIME lastWrite;
@@ -46,7 +47,7 @@ int FindInstalledProduct(CString& version, CString& keyPath)
                               nullptr, &lastWrite) != ERROR_SUCCESS)
                 break;
 
-            wchar_t entryPath[1024];
+            wchar_t entryPath[kPathCapacity];
             wsprintfW(entryPath, UNINSTALL_KEY L"\\%s", subkeyName);
 
             // An entry that may not be read is passed over.

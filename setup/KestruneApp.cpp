@@ -7,15 +7,13 @@
 #include "InstalledProduct.h"
 #include "KestruneTrace.h"
 #include "LegacyRemoval.h"
+#include "PathCapacity.h"
 #include "RunAndWait.h"
 
 namespace {
 
 // From this version on the product shipped as a Windows Installer package.
 const wchar_t kFirstMsiVersion[] = L"2.0.4";
-
-// Room for this program's own file name.
-const DWORD kModuleNameCapacity = 1024;
 
 const wchar_t kRemoveEarlierPackage[] =
     L"/uninstall {5D1C7B20-93E4-4F6A-8B2D-71C0E9A4F356} /qn /norestart";
@@ -46,8 +44,8 @@ void OpenNewPackage(const wchar_t* commandLine)
 {
     CString moduleName;
     const DWORD length =
-        GetModuleFileNameW(nullptr, moduleName.GetBuffer(kModuleNameCapacity), kModuleNameCapacity);
-    const bool whole = length > 0 && length < kModuleNameCapacity;
+        GetModuleFileNameW(nullptr, moduleName.GetBuffer(kPathCapacity), kPathCapacity);
+    const bool whole = length > 0 && length < kPathCapacity;
     moduleName.ReleaseBuffer(whole ? static_cast<int>(length) : 0);
     if (!whole)
         return;
