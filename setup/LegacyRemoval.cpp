@@ -37,9 +37,11 @@ bool ReadShortcutTarget(IShellLinkW* link, const wchar_t* shortcutPath, CString&
     return SUCCEEDED(read);
 }
 
-// What the tray program leaves running and registered, and the folder it lies in. The
-// tray program goes first, so that nothing restarts it and its files are free.
-void RemoveInstalledProduct(const CString& folder)
+// Ends the tray program, deletes its start at logon (the scheduled task on Vista and later,
+// the Run values on older Windows, and the "VantreloTray" value) and removes the
+// installation folder. The tray program goes first, so that nothing restarts it and its
+// files are free.
+void RemoveTrayProgramAndFolder(const CString& folder)
 {
     KillProcesses(PRODUCT_TRAY_EXE);
     if (IsVistaOrLater()) {
@@ -63,7 +65,7 @@ void RemoveThroughShortcut(const wchar_t* shortcutPath)
         if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_IShellLinkW, link.put_void())) &&
             ReadShortcutTarget(link.get(), shortcutPath, target)) {
-            RemoveInstalledProduct(FolderOf(target));
+            RemoveTrayProgramAndFolder(FolderOf(target));
         }
     }
     CoUninitialize();
