@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "BenchArguments.h"
 #include "RunAndWait.h"
 #include "UniqueResource.h"
 
@@ -49,13 +50,11 @@ long long ReadNotedMoment(const std::wstring& recordPath)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: RunAndWaitTimer <children> <longest life ms> <seed>\n");
+    if (!HasArguments(argc, 3, "RunAndWaitTimer <children> <longest life ms> <seed>"))
         return 2;
-    }
-    const unsigned children = static_cast<unsigned>(std::wcstoul(argv[1], nullptr, 10));
-    const unsigned longestMs = static_cast<unsigned>(std::wcstoul(argv[2], nullptr, 10));
-    std::mt19937 random(static_cast<unsigned>(std::wcstoul(argv[3], nullptr, 10)));
+    const unsigned children = NumberArgument(argv[1]);
+    const unsigned longestMs = NumberArgument(argv[2]);
+    std::mt19937 random(NumberArgument(argv[3]));
     std::uniform_int_distribution<unsigned> lifeMs(0, longestMs);
 
     const std::wstring folder = OwnFolder();
