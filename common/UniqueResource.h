@@ -33,6 +33,7 @@ template <typename Traits> class UniqueResource {
         reset();
         return &value_;
     }
+    // Hands what is held over to the caller, unreleased.
     T release()
     {
         T value = value_;
@@ -94,6 +95,7 @@ template <typename I> struct ComInterfaceTraits : NullIsNone<I*> {
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
+// A SID made with AllocateAndInitializeSid.
 using UniqueSid = UniqueResource<SidTraits>;
 using UniqueHeapBlock = UniqueResource<HeapBlockTraits>;
 // A string made with SysAllocString.
