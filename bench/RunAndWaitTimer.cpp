@@ -16,10 +16,14 @@
 #include <random>
 #include <string>
 
+#include "BenchArguments.h"
 #include "RunAndWait.h"
 #include "UniqueResource.h"
 
 namespace {
+
+// Room for the child's record: one performance counter value as decimal text.
+const size_t kMomentTextCapacity = 32;
 
 std::wstring OwnFolder()
 {
@@ -31,12 +35,11 @@ std::wstring OwnFolder()
 
 long long ReadNotedMoment(const std::wstring& recordPath)
 {
-    const HANDLE opened = CreateFileW(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE)
+    const UniqueHandle record(CreateFileW(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!record)
         return -1;
-    const UniqueHandle record(opened);
-    char text[32] = {};
+    char text[kMomentTextCapacity] = {};
     DWORD read = 0;
     if (!ReadFile(record.get(), text, sizeof(text) - 1, &read, nullptr) || read == 0)
         return -1;
@@ -47,13 +50,11 @@ long long ReadNotedMoment(const std::wstring& recordPath)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: RunAndWaitTimer <children> <longest life ms> <seed>\n");
+    if (!HasArguments(argc, 3, "RunAndWaitTimer <children> <longest life ms> <seed>"))
         return 2;
-    }
-    const unsigned children = static_cast<unsigned>(std::wcstoul(argv[1], nullptr, 10));
-    const unsigned longestMs = static_cast<unsigned>(std::wcstoul(argv[2], nullptr, 10));
-    std::mt19937 random(static_cast<unsigned>(std::wcstoul(argv[3], nullptr, 10)));
+    const unsigned children = NumberArgument(argv[1]);
+    const unsigned longestMs = NumberArgument(argv[2]);
+    std::mt19937 random(NumberArgument(argv[3]));
     std::uniform_int_distribution<unsigned> lifeMs(0, longestMs);
 
     const std::wstring folder = OwnFolder();

@@ -19,10 +19,10 @@
 #include <psapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchArguments.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -82,11 +82,9 @@ Sample TimeOneStart(std::wstring command)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: StartTimer <rounds> <command> [<command> ...]\n");
+    if (!HasArguments(argc, 2, "StartTimer <rounds> <command> [<command> ...]"))
         return 2;
-    }
-    const unsigned rounds = static_cast<unsigned>(std::wcstoul(argv[1], nullptr, 10));
+    const unsigned rounds = NumberArgument(argv[1]);
     const std::vector<std::wstring> commands(argv + 2, argv + argc);
     const size_t count = commands.size();
     for (unsigned round = 0; round < rounds; ++round) {

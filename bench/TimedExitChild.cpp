@@ -11,14 +11,23 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "UniqueResource.h"
+
+namespace {
+
+// Room for the record: one performance counter value as decimal text.
+const size_t kMomentTextCapacity = 32;
+
+} // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     if (__argc < 3)
         return 2;
     const long long endAt = std::wcstoll(__wargv[1], nullptr, 10);
-    HANDLE record = CreateFileW(__wargv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (record == INVALID_HANDLE_VALUE)
+    UniqueHandle record(CreateFileW(__wargv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!record)
         return 2;
 
     LARGE_INTEGER frequency, now;
@@ -29,11 +38,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     }
 
     QueryPerformanceCounter(&now);
-    char text[32];
+    char text[kMomentTextCapacity];
     const int length = std::snprintf(text, sizeof(text), "%lld", now.QuadPart);
     DWORD written = 0;
-    WriteFile(record, text, static_cast<DWORD>(length), &written, nullptr);
-    // The handle closes with the process: closing it here would put one more call
-    // between the noted moment and the end.
+    WriteFile(record.get(), text, static_cast<DWORD>(length), &written, nullptr);
+    // Left to close with the process: closing it here would put one more call between the
+    // noted moment and the end.
+    record.release();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 #include <wchar.h>
 
+#include "PathCapacity.h"
 #include "RegistryView.h"
 #include "UniqueResource.h"
 
@@ -26,7 +27,7 @@ long DeleteMachineSoftwareKeyTree(const wchar_t* path)
     const wchar_t* lastBackslash = wcsrchr(path, L'\\');
     if (!lastBackslash)
         return ERROR_INVALID_PARAMETER;
-    wchar_t parentPath[1024] = {};
+    wchar_t parentPath[kPathCapacity] = {};
     const size_t parentLength = static_cast<size_t>(lastBackslash - path);
     if (parentLength >= ARRAYSIZE(parentPath))
         return ERROR_INVALID_PARAMETER;

@@ -1,10 +1,13 @@
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 #include <oleauto.h>
 
-// Owners for the system's handles: each releases what it holds on the path that acquired it.
-// Traits give the handle type, the "none" value an owner starts with, every value that
-// means none for that type (is_none), and how to release a handle.
+// Owners for the system's handles, keys, SIDs, memory blocks and COM interfaces: each
+// releases what it holds on the path that acquired it. One template; its traits give the
+// handle type, the value an empty owner holds, every value that means "none" for that type
+// (never released; the owner then tests false) and how to release a handle. A call site
+// wraps whatever a function returned and tests the owner, never the raw value.
 template <typename Traits> class UniqueResource {
     using T = typename Traits::type;
 
@@ -30,6 +33,7 @@ template <typename Traits> class UniqueResource {
         reset();
         return &value_;
     }
+    // Hands what is held over to the caller, unreleased.
     T release()
     {
         T value = value_;
@@ -80,41 +84,30 @@ struct HeapBlockTraits : NullIsNone<void*> {
 struct BstrTraits : NullIsNone<BSTR> {
     static void close(BSTR s) { SysFreeString(s); }
 };
+struct CoTaskStringTraits : NullIsNone<PWSTR> {
+    static void close(PWSTR s) { CoTaskMemFree(s); }
+};
+template <typename I> struct ComInterfaceTraits : NullIsNone<I*> {
+    static void close(I* p) { p->Release(); }
+};
 
 // A kernel handle: thread, process, token, file or folder.
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
+// A SID made with AllocateAndInitializeSid.
 using UniqueSid = UniqueResource<SidTraits>;
 using UniqueHeapBlock = UniqueResource<HeapBlockTraits>;
 // A string made with SysAllocString.
 using UniqueBstr = UniqueResource<BstrTraits>;
+// A string that the system allocated with CoTaskMemAlloc (SHGetKnownFolderPath).
+using UniqueCoTaskString = UniqueResource<CoTaskStringTraits>;
 
-// A COM interface pointer that is released when it goes out of scope.
-template <typename I> class ComPtr {
+// A COM interface pointer: the owner above, with -> to reach the interface.
+template <typename I> class ComPtr : public UniqueResource<ComInterfaceTraits<I>> {
   public:
-    ComPtr() = default;
-    ~ComPtr() { reset(); }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-
-    I* get() const { return ptr_; }
-    I* operator->() const { return ptr_; }
-    explicit operator bool() const { return ptr_ != nullptr; }
-    I** put()
-    {
-        reset();
-        return &ptr_;
-    }
-    void** put_void() { return reinterpret_cast<void**>(put()); }
-    void reset()
-    {
-        if (ptr_) {
-            ptr_->Release();
-            ptr_ = nullptr;
-        }
-    }
-
-  private:
-    I* ptr_ = nullptr;
+    I* operator->() const { return this->get(); }
+    // For QueryInterface and CoCreateInstance, which fill in an interface through a void**.
+    void** put_void() { return reinterpret_cast<void**>(this->put()); }
 };
+

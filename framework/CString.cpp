@@ -5,6 +5,13 @@
 #include <string.h>
 #include <wchar.h>
 
+namespace {
+
+// Where Format starts; it doubles from there until the text fits.
+const int kFirstFormatCapacity = 256;
+
+} // namespace
+
 CString::CString(LPCWSTR text)
 {
     if (text)
@@ -117,7 +124,7 @@ void CString::Format(LPCWSTR format, ...)
 {
     // Grow until msvcrt's _vsnwprintf (wide %s) reports that the whole text fitted.
     CString result;
-    for (int capacity = 256;; capacity *= 2) {
+    for (int capacity = kFirstFormatCapacity;; capacity *= 2) {
         LPWSTR buffer = result.GetBuffer(capacity);
         va_list args;
         va_start(args, format);

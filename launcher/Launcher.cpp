@@ -15,7 +15,10 @@
 
 namespace {
 
-const size_t kPathCapacity = 260;
+// The Launcher's own folder and the paths it builds over it: MAX_PATH characters with the
+// terminating null. A placement deeper than that starts and switches nothing.
+const size_t kLauncherPathCapacity = MAX_PATH;
+// The whole trace line with its terminating null.
 const size_t kTraceCapacity = 1024;
 // Longer command lines switch the start at logon on, shorter ones switch it off.
 const int kLongestSwitchOffCommandLine = 16;
@@ -24,12 +27,12 @@ const int kLongestSwitchOffCommandLine = 16;
 // backslash; a name without a backslash serves whole. False when the name cannot be read or
 // filled the buffer: such a name was cut, perhaps inside its folder part, and would lead to
 // another folder.
-bool ReadOwnFolder(wchar_t (&folder)[kPathCapacity])
+bool ReadOwnFolder(wchar_t (&folder)[kLauncherPathCapacity])
 {
     // Windows XP leaves a name that fills the buffer unterminated and reports success; later
     // Windows cut it and report ERROR_INSUFFICIENT_BUFFER. Both return the buffer's size.
-    const DWORD length = GetModuleFileNameW(nullptr, folder, kPathCapacity);
-    if (length == 0 || length >= kPathCapacity)
+    const DWORD length = GetModuleFileNameW(nullptr, folder, kLauncherPathCapacity);
+    if (length == 0 || length >= kLauncherPathCapacity)
         return false;
     folder[length] = L'\0';
     wchar_t* lastBackslash = wcsrchr(folder, L'\\');
@@ -41,8 +44,8 @@ bool ReadOwnFolder(wchar_t (&folder)[kPathCapacity])
 void StartSibling(const wchar_t* folder, const wchar_t* commandLine)
 {
     // A path cut to fit would name another file.
-    wchar_t target[kPathCapacity];
-    if (!FormatBounded(target, kPathCapacity, L"%s\\Quillet.exe", folder))
+    wchar_t target[kLauncherPathCapacity];
+    if (!FormatBounded(target, kLauncherPathCapacity, L"%s\\Quillet.exe", folder))
         return;
 
     wchar_t trace[kTraceCapacity];
@@ -56,8 +59,8 @@ void StartSibling(const wchar_t* folder, const wchar_t* commandLine)
 // A tray path that does not fit leaves the Run value as it is, whatever the command line.
 void SwitchTrayAtLogon(const wchar_t* folder, const wchar_t* commandLine)
 {
-    wchar_t target[kPathCapacity];
-    if (!FormatBounded(target, kPathCapacity, L"%s\\" PRODUCT_TRAY_EXE, folder))
+    wchar_t target[kLauncherPathCapacity];
+    if (!FormatBounded(target, kLauncherPathCapacity, L"%s\\" PRODUCT_TRAY_EXE, folder))
         return;
 
     UniqueRegKey run;
@@ -68,7 +71,7 @@ void SwitchTrayAtLogon(const wchar_t* folder, const wchar_t* commandLine)
     if (lstrlenW(commandLine) > kLongestSwitchOffCommandLine) {
         // Windows runs the value as a command line at every logon: unquoted, a folder with
         // blanks ("C:\Program Files\...") would let "C:\Program.exe" run in its place.
-        wchar_t quoted[kPathCapacity + 2];
+        wchar_t quoted[kLauncherPathCapacity + 2];
         FormatBounded(quoted, ARRAYSIZE(quoted), L"\"%s\"", target);
         const DWORD bytes = static_cast<DWORD>((lstrlenW(quoted) + 1) * sizeof(wchar_t));
         RegSetValueExW(run.get(), PRODUCT_TRAY_RUN_VALUE, 0, REG_SZ,
@@ -84,7 +87,7 @@ void SwitchTrayAtLogon(const wchar_t* folder, const wchar_t* commandLine)
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR lpCmdLine, int)
 {
     // Nothing is started or switched from a folder that is not known whole.
-    wchar_t folder[kPathCapacity] = {};
+    wchar_t folder[kLauncherPathCapacity] = {};
     if (!ReadOwnFolder(folder))
         return 0;
 

@@ -1,7 +1,6 @@
 #include "InstalledProduct.h"
 
-#include <wchar.h>
-
+#include "PathCapacity.h"
 #include "ProductNames.h"
 #include "RegistryView.h"
 #include "UniqueResource.h"
@@ -38,7 +37,7 @@ int FindInstalledProduct(CString& version, CString& keyPath)
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, 0,
                       KEY_ENUMERATE_SUB_KEYS | kMachineSoftwareView,
                       parent.put()) == ERROR_SUCCESS) {
-        wchar_t subkeyName[1024];
+        wchar_t subkeyName[kPathCapacity];
         for (DWORD index = 0;; ++index) {
             DWORD nameSize = ARRAYSIZE(subkeyName);
             FILETIME lastWrite;
@@ -46,7 +45,7 @@ int FindInstalledProduct(CString& version, CString& keyPath)
                               nullptr, &lastWrite) != ERROR_SUCCESS)
                 break;
 
-            wchar_t entryPath[1024];
+            wchar_t entryPath[kPathCapacity];
             wsprintfW(entryPath, UNINSTALL_KEY L"\\%s", subkeyName);
 
             // An entry that may not be read is passed over.
@@ -71,39 +70,4 @@ int FindInstalledProduct(CString& version, CString& keyPath)
         }
     }
     return version.IsEmpty() ? 0 : 1;
-}
-
-void ReadVersionParts(const wchar_t* text, long (&parts)[kVersionParts])
-{
-    for (long& part : parts)
-        part = 0;
-    if (*text == L'V' || *text == L'v')
-        ++text;
-    // wcstol stops at the first character that cannot continue a number, and a dot never
-    // can, so each part is read in place exactly as from a copy cut at its dot.
-    int count = 0;
-    while (count < kVersionParts) {
-        while (*text == L'.')
-            ++text;
-        if (*text == L'\0')
-            break;
-        parts[count++] = wcstol(text, nullptr, 16);
-        while (*text != L'.' && *text != L'\0')
-            ++text;
-    }
-}
-
-int IsVersionLower(const wchar_t* first, const wchar_t* second)
-{
-    if (!first || !second)
-        return 0;
-    long firstParts[kVersionParts];
-    long secondParts[kVersionParts];
-    ReadVersionParts(first, firstParts);
-    ReadVersionParts(second, secondParts);
-    for (int i = 0; i < kVersionParts; ++i) {
-        if (firstParts[i] != secondParts[i])
-            return firstParts[i] < secondParts[i] ? 1 : 0;
-    }
-    return 0;
 }

@@ -2,41 +2,18 @@
 
 #include <shellapi.h>
 
-#include "BoundedFormat.h"
 #include "FolderOf.h"
 #include "InstalledProduct.h"
 #include "KestruneTrace.h"
 #include "LegacyRemoval.h"
-#include "RunAndWait.h"
+#include "MsiRemoval.h"
+#include "PathCapacity.h"
+#include "VersionText.h"
 
 namespace {
 
 // From this version on the product shipped as a Windows Installer package.
 const wchar_t kFirstMsiVersion[] = L"2.0.4";
-
-// Room for this program's own file name.
-const DWORD kModuleNameCapacity = 1024;
-
-const wchar_t kRemoveEarlierPackage[] =
-    L"/uninstall {5D1C7B20-93E4-4F6A-8B2D-71C0E9A4F356} /qn /norestart";
-
-// Uninstalls the earlier Windows Installer package silently, within RunAndWait's bound.
-void RemoveMsiPackage()
-{
-    wchar_t systemFolder[MAX_PATH] = {};
-    GetWindowsDirectoryW(systemFolder, MAX_PATH);
-    const int length = lstrlenW(systemFolder);
-    lstrcpynW(systemFolder + length, L"\\system32", MAX_PATH - length);
-
-    // Setup runs elevated, usually from a download folder: msiexec is named by its full
-    // path, so that a file planted beside Setup or in the current folder is never started.
-    // Without a whole path nothing is started at all.
-    wchar_t msiexec[MAX_PATH];
-    if (length == 0 ||
-        !FormatBounded(msiexec, ARRAYSIZE(msiexec), L"%s\\msiexec.exe", systemFolder))
-        return;
-    RunAndWait(systemFolder, msiexec, kRemoveEarlierPackage);
-}
 
 // Opens the new package, "data\409.msi" beside this program, with this program's command
 // line, and leaves it to run. A module name that filled its buffer (or could not be read)
@@ -46,8 +23,8 @@ void OpenNewPackage(const wchar_t* commandLine)
 {
     CString moduleName;
     const DWORD length =
-        GetModuleFileNameW(nullptr, moduleName.GetBuffer(kModuleNameCapacity), kModuleNameCapacity);
-    const bool whole = length > 0 && length < kModuleNameCapacity;
+        GetModuleFileNameW(nullptr, moduleName.GetBuffer(kPathCapacity), kPathCapacity);
+    const bool whole = length > 0 && length < kPathCapacity;
     moduleName.ReleaseBuffer(whole ? static_cast<int>(length) : 0);
     if (!whole)
         return;

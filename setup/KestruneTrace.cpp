@@ -5,12 +5,19 @@
 
 #include "BoundedFormat.h"
 
+namespace {
+
+// The whole line, tag included, with its terminating null.
+const size_t kTraceLineCapacity = 256;
+
+} // namespace
+
 void KestruneTrace(const wchar_t* format, ...)
 {
     static const wchar_t kTag[] = L"<Vantrelo><Kestrune> ";
     const size_t tagLength = ARRAYSIZE(kTag) - 1;
 
-    wchar_t line[256] = {};
+    wchar_t line[kTraceLineCapacity] = {};
     lstrcpyW(line, kTag);
 
     va_list args;

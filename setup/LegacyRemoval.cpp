@@ -11,11 +11,16 @@
 #include "LogonStart.h"
 #include "MachineRegistry.h"
 #include "OsVersion.h"
+#include "PathCapacity.h"
 #include "ProcessKill.h"
 #include "ProductNames.h"
 #include "UniqueResource.h"
 
 namespace {
+
+// The all-users Programs folder and the shortcut path built over it: SHGetSpecialFolderPathW
+// fills at most MAX_PATH characters, and the shortcut path is held to the same.
+const size_t kShortcutPathCapacity = MAX_PATH;
 
 // Reads the shortcut's stored target as it stands (environment references unexpanded).
 // Every success of GetPath counts, S_FALSE (no file-system path, empty text) included.
@@ -26,14 +31,17 @@ bool ReadShortcutTarget(IShellLinkW* link, const wchar_t* shortcutPath, CString&
         return false;
     if (FAILED(file->Load(shortcutPath, STGM_READ)))
         return false;
-    const HRESULT read = link->GetPath(target.GetBuffer(1024), 1024, nullptr, SLGP_RAWPATH);
+    const HRESULT read =
+        link->GetPath(target.GetBuffer(kPathCapacity), kPathCapacity, nullptr, SLGP_RAWPATH);
     target.ReleaseBuffer();
     return SUCCEEDED(read);
 }
 
-// What the tray program leaves running and registered, and the folder it lies in. The
-// tray program goes first, so that nothing restarts it and its files are free.
-void RemoveInstalledProduct(const CString& folder)
+// Ends the tray program, deletes its start at logon (the scheduled task on Vista and later,
+// the Run values on older Windows, and the "VantreloTray" value) and removes the
+// installation folder. The tray program goes first, so that nothing restarts it and its
+// files are free.
+void RemoveTrayProgramAndFolder(const CString& folder)
 {
     KillProcesses(PRODUCT_TRAY_EXE);
     if (IsVistaOrLater()) {
@@ -57,7 +65,7 @@ void RemoveThroughShortcut(const wchar_t* shortcutPath)
         if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_IShellLinkW, link.put_void())) &&
             ReadShortcutTarget(link.get(), shortcutPath, target)) {
-            RemoveInstalledProduct(FolderOf(target));
+            RemoveTrayProgramAndFolder(FolderOf(target));
         }
     }
     CoUninitialize();
@@ -68,8 +76,8 @@ void RemoveThroughShortcut(const wchar_t* shortcutPath)
 // not fit counts as no shortcut.
 void RemoveProductShortcut(const wchar_t* programsFolder)
 {
-    wchar_t shortcutPath[MAX_PATH] = {};
-    const bool whole = FormatBounded(shortcutPath, MAX_PATH,
+    wchar_t shortcutPath[kShortcutPathCapacity] = {};
+    const bool whole = FormatBounded(shortcutPath, kShortcutPathCapacity,
                                      L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s.Lnk", programsFolder,
                                      PRODUCT_SHORT_NAME);
     KestruneTrace(L"szLnk = %s\n", shortcutPath);
@@ -81,7 +89,7 @@ void RemoveProductShortcut(const wchar_t* programsFolder)
     if (!find)
         return;
     // Load and delete the file by the name it has on disk.
-    if (!FormatBounded(shortcutPath, MAX_PATH, L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s",
+    if (!FormatBounded(shortcutPath, kShortcutPathCapacity, L"%s\\" PRODUCT_PROGRAMS_FOLDER L"\\%s",
                        programsFolder, found.cFileName))
         return;
     KestruneTrace(L"szLnk after FindFirstFile = %s\n", shortcutPath);
@@ -94,7 +102,7 @@ void RemoveProductShortcut(const wchar_t* programsFolder)
 
 void RemoveLegacyPackage(CString keyPath)
 {
-    wchar_t programsFolder[MAX_PATH] = {};
+    wchar_t programsFolder[kShortcutPathCapacity] = {};
     // The folder is never created: an installation without it has no shortcut there.
     if (SHGetSpecialFolderPathW(nullptr, programsFolder, CSIDL_COMMON_PROGRAMS, FALSE))
         RemoveProductShortcut(programsFolder);

@@ -5,15 +5,23 @@
 
 namespace {
 
+// Room for a token's user information and for a SID looked up by name; far more than either
+// takes.
+const size_t kSidBufferBytes = 4096;
+// An account's name and its domain's, as LookupAccountSidW gives them.
+const DWORD kAccountNameCapacity = 256;
+// The domain that LookupAccountNameW names beside the SID; only the SID is used.
+const DWORD kLookupDomainCapacity = 1024;
+
 // What the token's TokenUser information is read into; the SID lies inside it.
 union TokenUserBuffer {
     TOKEN_USER user;
-    BYTE bytes[4096];
+    BYTE bytes[kSidBufferBytes];
 };
 
 union SidBuffer {
     SID sid;
-    BYTE bytes[4096];
+    BYTE bytes[kSidBufferBytes];
 };
 
 // The object that a path names.
@@ -87,7 +95,7 @@ int GrantAccess(const SecurityTarget& target, const wchar_t* accountName, DWORD 
 
     SidBuffer account;
     DWORD sidSize = sizeof(account);
-    wchar_t domain[1024];
+    wchar_t domain[kLookupDomainCapacity];
     DWORD domainLength = ARRAYSIZE(domain);
     SID_NAME_USE use;
     if (!LookupAccountNameW(nullptr, accountName, &account, &sidSize, domain, &domainLength,
@@ -118,9 +126,9 @@ bool GetTokenUserAccount(wchar_t* account, size_t capacity)
     DWORD size = 0;
     if (!GetTokenInformation(token.get(), TokenUser, &tokenUser, sizeof(tokenUser), &size))
         return false;
-    wchar_t name[256] = {};
+    wchar_t name[kAccountNameCapacity] = {};
     DWORD nameLength = ARRAYSIZE(name);
-    wchar_t domain[256] = {};
+    wchar_t domain[kAccountNameCapacity] = {};
     DWORD domainLength = ARRAYSIZE(domain);
     SID_NAME_USE use;
     if (!LookupAccountSidW(nullptr, tokenUser.user.User.Sid, name, &nameLength, domain,

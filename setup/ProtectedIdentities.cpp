@@ -7,6 +7,7 @@
 #include "PathCapacity.h"
 #include "PathPrefixes.h"
 #include "ProfileList.h"
+#include "UniqueResource.h"
 
 namespace {
 
@@ -101,11 +102,9 @@ bool ProtectKnownFolders(ProtectedIdentities& identities)
     if (!getPath)
         return true;
     for (const GUID* known : kKnownFolders) {
-        PWSTR folder = nullptr;
-        const HRESULT found = getPath(*known, kDontVerify, nullptr, &folder);
-        const bool fits = FAILED(found) || Protect(identities, folder, nullptr);
-        CoTaskMemFree(folder);
-        if (!fits)
+        UniqueCoTaskString folder;
+        const HRESULT found = getPath(*known, kDontVerify, nullptr, folder.put());
+        if (SUCCEEDED(found) && !Protect(identities, folder.get(), nullptr))
             return false;
     }
     return true;

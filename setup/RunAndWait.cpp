@@ -36,9 +36,12 @@ int RunAndWait(const wchar_t* directory, const wchar_t* file, const wchar_t* par
     start.nShow = SW_HIDE;
     unsigned furtherWaits = kFurtherWaits;
 
-    if (!ShellExecuteExW(&start) || !start.hProcess)
+    if (!ShellExecuteExW(&start))
         return 1;
+    // A start handed to a running instance leaves no process to wait for.
     const UniqueHandle process(start.hProcess);
+    if (!process)
+        return 1;
 
     // Any answer but a time-out (the child ended, or the wait itself failed) ends waiting.
     if (WaitForSingleObject(process.get(), kWaitStepMs) != WAIT_TIMEOUT)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "InstalledProduct.h"
+#include "VersionText.h"
 
 namespace {
 

@@ -11,8 +11,12 @@
 #include "LegacyInstallation.h"
 #include "ScheduledTasks.h"
 #include "TestEnv.h"
+#include "UniqueResource.h"
 
 namespace {
+
+// As many processes as Setup looks through.
+const DWORD kMaxProcessIds = 1024;
 
 int StageLegacy()
 {
@@ -33,19 +37,20 @@ int StageLegacy()
 
 std::wstring RunningTrayPrograms()
 {
-    DWORD ids[1024];
+    DWORD ids[kMaxProcessIds];
     DWORD bytes = 0;
     std::wstring found;
     if (!EnumProcesses(ids, sizeof(ids), &bytes))
         return found;
     for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
+        const UniqueHandle process(
+            OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]));
         if (!process)
             continue;
         wchar_t name[MAX_PATH] = {};
-        if (GetModuleBaseNameW(process, nullptr, name, MAX_PATH) && lstrcmpiW(name, L"Vantrelo.exe") == 0)
+        if (GetModuleBaseNameW(process.get(), nullptr, name, MAX_PATH) &&
+            lstrcmpiW(name, L"Vantrelo.exe") == 0)
             found += L" " + std::to_wstring(ids[i]);
-        CloseHandle(process);
     }
     return found;
 }
