@@ -7,11 +7,14 @@
 #include <set>
 #include <stdexcept>
 
+#include "BuiltPrograms.h"
+#include "DebugCapture.h"
 #include "FolderRemoval.h"
 #include "ImportPatch.h"
+#include "LongPaths.h"
+#include "ScratchFiles.h"
 #include "SecurityView.h"
-#include "SetupStage.h"
-#include "TestEnv.h"
+#include "TraceLines.h"
 #include "TreeListing.h"
 #include "UniqueResource.h"
 #include "UnixLinks.h"
@@ -30,27 +33,20 @@ std::wstring IgnoreLine(const std::wstring& path)
     return L"RemoveFolder, ignore \"" + path + L"\" folder\n";
 }
 
-std::wstring Literal(const std::wstring& path) { return L"\\\\?\\" + path; }
-
-void MakeFolder(const std::wstring& path)
-{
-    if (!CreateDirectoryW(Literal(path).c_str(), nullptr))
-        throw std::runtime_error("cannot create a test folder");
-}
-
+// A file named literally, as MakeFolder names folders.
 void MakeFile(const std::wstring& path, DWORD attributes = 0)
 {
-    WriteTextFile(Literal(path), "text");
-    if (attributes && !SetFileAttributesW(Literal(path).c_str(), attributes))
-        throw std::runtime_error("cannot set a test file's attributes");
+    WriteTextFile(ExtendedPath(path), "text", attributes);
 }
 
 // --- A whole tree ------------------------------------------------------------------
 
 TEST(RemoveFolder, RemovesWhatCanBeDeletedAndNeverGoesThroughALink)
 {
-    const std::wstring top = MakeScratchFolder(L"removal");
-    const std::wstring outside = MakeScratchFolder(L"removal-outside");
+    const ScratchFolder topFolder(L"removal");
+    const ScratchFolder outsideFolder(L"removal-outside");
+    const std::wstring& top = topFolder.path();
+    const std::wstring& outside = outsideFolder.path();
     MakeFile(outside + L"\\kept.txt");
     MakeFolder(outside + L"\\sub");
     MakeFile(outside + L"\\sub\\kept too.txt", FILE_ATTRIBUTE_READONLY);
@@ -129,9 +125,6 @@ TEST(RemoveFolder, RemovesWhatCanBeDeletedAndNeverGoesThroughALink)
         const DescriptorView security = ReadDescriptor(top + folder);
         EXPECT_EQ(0u, security.AllowedMask(kEveryone)) << security.sddl;
     }
-
-    RemoveTree(top);
-    RemoveTree(outside);
 }
 
 // --- Refused and processed paths ---------------------------------------------------
@@ -245,7 +238,8 @@ TEST(RemoveFolder, FolderReachedThroughALinkIsRefused)
 {
     // The link could lead anywhere, a system folder included: neither it nor anything
     // reached through it is touched.
-    const std::wstring scratch = MakeScratchFolder(L"removal-link-top");
+    const ScratchFolder scratchFolder(L"removal-link-top");
+    const std::wstring& scratch = scratchFolder.path();
     const std::wstring outside = scratch + L"\\outside";
     MakeFolder(outside);
     MakeFolder(outside + L"\\sub");
@@ -258,7 +252,6 @@ TEST(RemoveFolder, FolderReachedThroughALinkIsRefused)
             EXPECT_TRUE(PathExists(outside + L"\\sub\\kept.txt")) << path;
         }
     }
-    RemoveTree(scratch);
 }
 
 TEST(RemoveFolder, ShortNameOfASystemFolderIsRefused)
@@ -273,7 +266,8 @@ TEST(RemoveFolder, ShortNameOfASystemFolderIsRefused)
 TEST(RemoveFolder, RootOfAnyDriveIsRefusedHoweverItIsWritten)
 {
     // Drive K: is a scratch folder here, so that nothing of value is at stake.
-    const std::wstring root = MakeScratchFolder(L"drive-k");
+    const ScratchFolder rootFolder(L"drive-k");
+    const std::wstring& root = rootFolder.path();
     WriteTextFile(root + L"\\kept.txt", "kept");
     {
         const ScopedDeviceName drive = ScopedDeviceName::DriveLetter(L'K', root);
@@ -283,7 +277,6 @@ TEST(RemoveFolder, RootOfAnyDriveIsRefusedHoweverItIsWritten)
             EXPECT_TRUE(PathExists(root + L"\\kept.txt")) << path;
         }
     }
-    RemoveTree(root);
 }
 
 // --- Other names of a file ---------------------------------------------------------
@@ -293,8 +286,10 @@ TEST(RemoveFolder, FileWithANameOutsideTheTreeKeepsItsAttributesOwnerAndDacl)
     // Attributes, owner and DACL belong to the file, not to one of its names: changing them
     // through the name in the tree would change the file outside too.
     for (const DWORD attributes : {DWORD(FILE_ATTRIBUTE_NORMAL), DWORD(FILE_ATTRIBUTE_READONLY)}) {
-        const std::wstring top = MakeScratchFolder(L"removal-hard-link");
-        const std::wstring outside = MakeScratchFolder(L"removal-hard-link-outside");
+        const ScratchFolder topFolder(L"removal-hard-link");
+        const ScratchFolder outsideFolder(L"removal-hard-link-outside");
+        const std::wstring& top = topFolder.path();
+        const std::wstring& outside = outsideFolder.path();
         WriteTextFile(outside + L"\\shared.txt", "shared");
         SetFileAttributesW((outside + L"\\shared.txt").c_str(), attributes);
         MakeFile(top + L"\\plain.txt");
@@ -313,8 +308,6 @@ TEST(RemoveFolder, FileWithANameOutsideTheTreeKeepsItsAttributesOwnerAndDacl)
         EXPECT_FALSE(PathExists(top + L"\\plain.txt"));
         // A read-only file cannot lose a name without losing its read-only bit first.
         EXPECT_EQ(attributes == FILE_ATTRIBUTE_READONLY, nameLeft) << "attributes " << attributes;
-        RemoveTree(top);
-        RemoveTree(outside);
     }
 }
 
@@ -392,8 +385,10 @@ class RemoveFolderSwaps : public testing::TestWithParam<SwapCase> {};
 TEST_P(RemoveFolderSwaps, NeverReachOutsideTheTree)
 {
     const SwapCase& c = GetParam();
-    const std::wstring top = MakeScratchFolder(L"removal-swap");
-    const std::wstring outside = MakeScratchFolder(L"removal-swap-outside");
+    const ScratchFolder topFolder(L"removal-swap");
+    const ScratchFolder outsideFolder(L"removal-swap-outside");
+    const std::wstring& top = topFolder.path();
+    const std::wstring& outside = outsideFolder.path();
     WriteTextFile(outside + L"\\kept.txt", "kept");
     MakeFolder(outside + L"\\sub");
     WriteTextFile(outside + L"\\sub\\kept too.txt", "kept");
@@ -436,8 +431,6 @@ TEST_P(RemoveFolderSwaps, NeverReachOutsideTheTree)
         EXPECT_FALSE(swap.moved);
     }
     EXPECT_FALSE(PathExists(top + L"\\before.txt"));
-    RemoveTree(top);
-    RemoveTree(outside);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -483,7 +476,8 @@ BOOL WINAPI NoteLockedOpened(LPCWSTR path, SECURITY_INFORMATION what,
 
 TEST(RemoveFolder, EntryWhoseDaclRefusesReadingIsTakenOverAndRemoved)
 {
-    const std::wstring top = MakeScratchFolder(L"removal-locked");
+    const ScratchFolder topFolder(L"removal-locked");
+    const std::wstring& top = topFolder.path();
     for (const bool folder : {true, false}) {
         g_locked = top + (folder ? L"\\locked" : L"\\locked.txt");
         g_lockedOpened = false;
@@ -510,7 +504,6 @@ TEST(RemoveFolder, EntryWhoseDaclRefusesReadingIsTakenOverAndRemoved)
         EXPECT_FALSE(PathExists(g_locked)) << folder;
         EXPECT_TRUE(PathExists(marker));
     }
-    RemoveTree(top);
 }
 
 // --- Long paths --------------------------------------------------------------------
@@ -530,7 +523,8 @@ std::wstring MakeFoldersUpTo(std::wstring path, size_t length)
 
 TEST(RemoveFolder, EntriesWhosePathWouldNotFitAreLeftWhole)
 {
-    const std::wstring top = MakeScratchFolder(L"removal-long");
+    const ScratchFolder topFolder(L"removal-long");
+    const std::wstring& top = topFolder.path();
     // A folder of exactly 1023 characters: its search pattern does not fit, and cut short
     // it would name the folder itself.
     const std::wstring full = MakeFoldersUpTo(top, 1023);
@@ -549,18 +543,18 @@ TEST(RemoveFolder, EntriesWhosePathWouldNotFitAreLeftWhole)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_TRUE(run.lines.empty());
-    EXPECT_TRUE(PathExists(Literal(full + L"\\inside.txt")));
-    EXPECT_TRUE(PathExists(Literal(tooLong)));
-    EXPECT_FALSE(PathExists(Literal(fits)));
+    EXPECT_TRUE(PathExists(ExtendedPath(full + L"\\inside.txt")));
+    EXPECT_TRUE(PathExists(ExtendedPath(tooLong)));
+    EXPECT_FALSE(PathExists(ExtendedPath(fits)));
     EXPECT_FALSE(PathExists(top + L"\\short.txt"));
-    RemoveTree(top);
 }
 
 TEST(RemoveFolder, DeepestTreeThatFitsIsRemovedWhole)
 {
     // One-letter folders down to the longest path there is room for.
-    std::wstring path = MakeScratchFolder(L"removal-deep");
-    const std::wstring top = path;
+    const ScratchFolder topFolder(L"removal-deep");
+    const std::wstring& top = topFolder.path();
+    std::wstring path = top;
     // The deepest folder's search pattern ("\\*.*") must fit in 1023 characters too.
     while (path.size() + 2 + 4 <= 1023) {
         path += L"\\d";
@@ -573,7 +567,6 @@ TEST(RemoveFolder, DeepestTreeThatFitsIsRemovedWhole)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_FALSE(PathExists(top));
-    RemoveTree(top);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "InstalledProduct.h"
-#include "TestEnv.h"
+#include "RegistryValues.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -27,8 +27,7 @@ struct Value {
 // other than 0, exactly that many bytes of the text padded with nulls.
 Value Text(const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ, size_t bytes = 0)
 {
-    const BYTE* begin = reinterpret_cast<const BYTE*>(text.c_str());
-    std::vector<BYTE> data(begin, begin + (text.size() + 1) * sizeof(wchar_t));
+    std::vector<BYTE> data = RegValue::Text(type, text).data;
     if (bytes != 0)
         data.resize(bytes, 0);
     return Value{name, type, data};

@@ -14,10 +14,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "BuiltPrograms.h"
 #include "DebugCapture.h"
+#include "ExtraOwners.h"
 #include "OwnershipAccess.h"
+#include "ScratchFiles.h"
 #include "SecurityView.h"
-#include "TestEnv.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -34,18 +36,17 @@ class ScopedPipe {
     ScopedPipe(const std::wstring& name, const wchar_t* sddl)
         : path_(L"\\\\.\\pipe\\kit-" + name)
     {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        UniqueLocalBlock<PSECURITY_DESCRIPTOR> descriptor;
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
-                                                                  &descriptor, nullptr))
+                                                                  descriptor.put(), nullptr))
             throw std::runtime_error("bad descriptor");
-        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
         for (auto& instance : instances_) {
             HANDLE pipe = CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
                                            PIPE_UNLIMITED_INSTANCES, 0, 0, 0, &attributes);
             if (pipe != INVALID_HANDLE_VALUE)
                 instance.reset(pipe);
         }
-        LocalFree(descriptor);
         if (!instances_[0])
             throw std::runtime_error("cannot create a pipe");
     }
@@ -58,12 +59,16 @@ class ScopedPipe {
 
 const wchar_t kPipeDescriptor[] = L"O:BAG:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)";
 
-std::wstring MakeTestFile(const std::wstring& name)
-{
-    const std::wstring path = MakeScratchFolder(L"ownership-" + name) + L"\\file.txt";
-    WriteTextFile(path, "content");
-    return path;
-}
+// A file in a scratch folder of its own, which goes with the object.
+struct TestFile {
+    explicit TestFile(const std::wstring& name)
+        : folder(L"ownership-" + name), path(folder.path() + L"\\file.txt")
+    {
+        WriteTextFile(path, "content");
+    }
+    const ScratchFolder folder;
+    const std::wstring path;
+};
 
 // --- Owner -------------------------------------------------------------------------
 
@@ -87,13 +92,12 @@ TEST(TakeOwnership, OnAFileReportsSuccessAndTheOwnerReadsAsTheTokenUser)
 {
     // Wine reports every file as owned by the token user, before as after: that the owner
     // changed cannot be seen on a file here (the pipe test above shows it).
-    const std::wstring file = MakeTestFile(L"file-owner");
-    const DescriptorView before = ReadDescriptor(file);
-    EXPECT_EQ(1, TakeOwnership(file.c_str()));
-    const DescriptorView after = ReadDescriptor(file);
+    const TestFile file(L"file-owner");
+    const DescriptorView before = ReadDescriptor(file.path);
+    EXPECT_EQ(1, TakeOwnership(file.path.c_str()));
+    const DescriptorView after = ReadDescriptor(file.path);
     EXPECT_EQ(TokenUserSid(), after.owner);
     EXPECT_EQ(before.sddl, after.sddl) << "the DACL (the mode bits) is untouched";
-    RemoveTree(L"C:\\kit-tests\\ownership-file-owner");
 }
 
 // --- Privileges --------------------------------------------------------------------
@@ -153,14 +157,13 @@ TEST(TakeOwnership, FailureDisablesEveryPrivilegeAndSuccessEnablesTakeOwnershipA
     EXPECT_EQ(0, TakeOwnership(kMissingPath));
     EXPECT_EQ(0u, ReadPrivileges().enabled) << "every privilege of the token, not only one";
 
-    const std::wstring file = MakeTestFile(L"privileges");
+    const TestFile file(L"privileges");
     for (int call = 0; call < 2; ++call) {
-        EXPECT_EQ(1, TakeOwnership(file.c_str()));
+        EXPECT_EQ(1, TakeOwnership(file.path.c_str()));
         const PrivilegeState state = ReadPrivileges();
         EXPECT_TRUE(state.takeOwnershipEnabled);
         EXPECT_EQ(1u, state.enabled) << "the others stay disabled";
     }
-    RemoveTree(L"C:\\kit-tests\\ownership-privileges");
 }
 
 TEST(TakeOwnership, TokenWithoutThePrivilegeFailsAndDisablesEveryPrivilege)
@@ -206,10 +209,9 @@ TEST_P(GrantAccessOnPipe, WritesExactlyOneAllowedEntryForTheAccountAndNothingEls
     EXPECT_EQ(0, after.aces[0].flags) << "no inheritance flags";
     EXPECT_EQ(grant.mask, after.aces[0].mask) << "the mask as given, generic rights unmapped";
     EXPECT_EQ(sid, after.aces[0].sid);
-    PSID parsed = nullptr;
-    ASSERT_TRUE(ConvertStringSidToSidW(sid.c_str(), &parsed));
-    EXPECT_EQ(GetLengthSid(parsed) + 16, after.aclSize) << "room for exactly one entry";
-    LocalFree(parsed);
+    UniqueLocalBlock<PSID> parsed;
+    ASSERT_TRUE(ConvertStringSidToSidW(sid.c_str(), parsed.put()));
+    EXPECT_EQ(GetLengthSid(parsed.get()) + 16, after.aclSize) << "room for exactly one entry";
     EXPECT_FALSE(after.control & SE_DACL_PROTECTED);
     EXPECT_FALSE(after.control & SE_DACL_DEFAULTED);
     EXPECT_FALSE(after.control & SE_DACL_AUTO_INHERIT_REQ);
@@ -228,14 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GrantAccess, UnknownAccountReturnsZeroAndLeavesTheDaclAlone)
 {
     ScopedPipe pipe(L"unknown-account", kPipeDescriptor);
-    const std::wstring file = MakeTestFile(L"unknown-account");
-    for (const std::wstring& path : {pipe.path(), file}) {
+    const TestFile file(L"unknown-account");
+    for (const std::wstring& path : {pipe.path(), file.path}) {
         const DescriptorView before = ReadDescriptor(path);
         ASSERT_TRUE(before.read);
         EXPECT_EQ(0, GrantAccess(path.c_str(), L"Kit No Such Account", GENERIC_ALL));
         EXPECT_EQ(before.sddl, ReadDescriptor(path).sddl) << path;
     }
-    RemoveTree(L"C:\\kit-tests\\ownership-unknown-account");
 }
 
 TEST(OwnershipAndAccess, MissingPathReturnsZero)
@@ -257,14 +258,14 @@ class GrantAccessOnFile : public testing::TestWithParam<FileGrantCase> {};
 TEST_P(GrantAccessOnFile, EveryoneKeepsOnlyWhatTheEntryGives)
 {
     const std::wstring account = *GetParam().account ? GetParam().account : TokenUserAccount();
-    const std::wstring file = MakeTestFile(L"file-dacl");
+    const TestFile file(L"file-dacl");
     // A new file may be read, not written, by every user: Wine makes it with mode 644.
-    const DWORD everyoneBefore = ReadDescriptor(file).AllowedMask(kEveryone);
+    const DWORD everyoneBefore = ReadDescriptor(file.path).AllowedMask(kEveryone);
     ASSERT_EQ(FILE_READ_DATA, everyoneBefore & (FILE_READ_DATA | FILE_WRITE_DATA));
 
-    EXPECT_EQ(1, GrantAccess(file.c_str(), account.c_str(), GENERIC_ALL));
+    EXPECT_EQ(1, GrantAccess(file.path.c_str(), account.c_str(), GENERIC_ALL));
 
-    const DescriptorView after = ReadDescriptor(file);
+    const DescriptorView after = ReadDescriptor(file.path);
     const DWORD everyone = after.AllowedMask(kEveryone);
     if (GetParam().everyoneMayWrite) {
         EXPECT_EQ(FILE_GENERIC_WRITE & ~SYNCHRONIZE, everyone & FILE_GENERIC_WRITE & ~SYNCHRONIZE)
@@ -273,7 +274,6 @@ TEST_P(GrantAccessOnFile, EveryoneKeepsOnlyWhatTheEntryGives)
         EXPECT_EQ(0u, everyone) << "no access at all for other users: " << after.sddl;
         EXPECT_EQ(FILE_ALL_ACCESS, after.AllowedMask(TokenUserSid()) & FILE_ALL_ACCESS);
     }
-    RemoveTree(L"C:\\kit-tests\\ownership-file-dacl");
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, GrantAccessOnFile,

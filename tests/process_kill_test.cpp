@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "BuiltPrograms.h"
+#include "DebugCapture.h"
 #include "ProcessNameMatch.h"
-#include "SetupStage.h"
-#include "TestEnv.h"
+#include "ScratchFiles.h"
+#include "TraceLines.h"
 #include "UniqueResource.h"
+#include "Waiting.h"
 
 namespace {
 
@@ -87,7 +90,7 @@ class StandInProcess {
   public:
     StandInProcess(const std::wstring& folder, const std::wstring& exeName, Start start)
     {
-        CreateDirectoryW(folder.c_str(), nullptr);
+        MakeFolder(folder);
         const std::wstring path = folder + L"\\" + exeName;
         CopyFileOrFail(StandInExe(L"Sleeper.exe"), path);
 
@@ -140,31 +143,21 @@ class StandInProcess {
     bool ready_ = false;
 };
 
-// A scratch folder with the stand-ins of one test; both go when the test is over.
+// A scratch folder with the stand-ins of one test; both go when the test is over, the
+// stand-ins first.
 class Stage {
   public:
-    explicit Stage(const std::wstring& name) : folder_(MakeScratchFolder(name)) {}
-    ~Stage()
-    {
-        processes_.clear();
-        // The files of processes that have just ended may be held a moment longer.
-        WaitUntil(
-            [&] {
-                RemoveTree(folder_);
-                return !PathExists(folder_);
-            },
-            kWaitMs);
-    }
+    explicit Stage(const std::wstring& name) : folder_(name) {}
 
     const StandInProcess& StartCopy(const std::wstring& exeName, Start start = Start::Running)
     {
-        const std::wstring folder = folder_ + L"\\" + std::to_wstring(processes_.size());
+        const std::wstring folder = folder_.path() + L"\\" + std::to_wstring(processes_.size());
         processes_.push_back(std::make_unique<StandInProcess>(folder, exeName, start));
         return *processes_.back();
     }
 
   private:
-    std::wstring folder_;
+    ScratchFolder folder_;
     std::vector<std::unique_ptr<StandInProcess>> processes_;
 };
 

@@ -10,9 +10,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BuiltPrograms.h"
 #include "LegacyInstallation.h"
+#include "RegistryValues.h"
+#include "ScratchFiles.h"
 #include "SetupStage.h"
-#include "TestEnv.h"
 #include "TreeListing.h"
 #include "UnixLinks.h"
 

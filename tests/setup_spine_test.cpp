@@ -2,16 +2,16 @@
 // new package.
 #include <gtest/gtest.h>
 
+#include "BuiltPrograms.h"
 #include "LongPaths.h"
+#include "ScratchFiles.h"
 #include "SetupStage.h"
-#include "TestEnv.h"
+#include "Waiting.h"
+#include "WineWindowsVersion.h"
 
 #include <memory>
 
 namespace {
-
-const wchar_t kNewProductCode[] = L"{A4E2B7C1-6D3F-4B8A-9E15-C07D2F81B364}";
-const wchar_t kNewReadMe[] = L"C:\\Program Files (x86)\\Quorvin\\Vantrelo 2.1\\ReadMe.txt";
 
 std::vector<std::wstring> ExpectedLines(const std::wstring& package)
 {
@@ -64,15 +64,7 @@ TEST(SetupSpine, NoEarlierInstallationTracesAndInstallsThePackageWithItsCommandL
     EXPECT_EQ(run.lines.size(), KestruneLines(run).size()) << "nothing but tagged lines";
 
     // "/qn" reached msiexec: the package installs without any dialog.
-    const bool installed = WaitUntil(
-        [] {
-            return PathExists(kNewReadMe) &&
-                   ReadMachineValue(std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
-                                                 L"\\Uninstall\\") + kNewProductCode,
-                                    L"DisplayVersion").exists;
-        },
-        90000);
-    EXPECT_TRUE(installed);
+    EXPECT_TRUE(WaitUntil(NewVersionInstalled, 90000));
     EXPECT_EQ(0u, RunMsiexec(std::wstring(L"/x ") + kNewProductCode + L" /qn"));
     EXPECT_FALSE(PathExists(kNewReadMe));
 }
@@ -189,14 +181,15 @@ class SetupModuleName : public testing::TestWithParam<ModuleNameCase> {};
 
 TEST_P(SetupModuleName, ThatFillsItsBufferOpensNoPackage)
 {
-    const std::wstring base = MakeScratchFolder(L"spine deep");
-    const std::wstring folder = MakeDeepFolder(base, GetParam().nameLength - 10, 100);
+    const ScratchFolder base(L"spine deep");
+    const std::wstring folder = MakeDeepFolder(base.path(), GetParam().nameLength - 10, 100);
     const std::wstring exe = folder + L"\\Setup.exe";
     CopyFileOrFail(SetupExe(), ExtendedPath(exe));
     const std::wstring above = ParentOf(folder) + L"\\data";
-    CreateDirectoryW(ExtendedPath(above).c_str(), nullptr);
+    MakeFolder(above);
     CopyFileOrFail(SamplePackage(), ExtendedPath(above + L"\\409.msi"));
-    const std::wstring recorder = MakeScratchFolder(L"spine deep handler") + L"\\Recorder.exe";
+    const ScratchFolder handlerFolder(L"spine deep handler");
+    const std::wstring recorder = handlerFolder.path() + L"\\Recorder.exe";
     CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
     CapturedRun run;
     {
@@ -212,13 +205,6 @@ TEST_P(SetupModuleName, ThatFillsItsBufferOpensNoPackage)
               KestruneLines(run));
     EXPECT_EQ(std::vector<std::wstring>{}, ReadLogLines(recorder + L".log"))
         << "no package is opened";
-
-    WaitUntil(
-        [&] {
-            RemoveTree(ExtendedPath(base));
-            return !PathExists(base);
-        },
-        10000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +222,8 @@ class OsTest : public testing::TestWithParam<OsCase> {};
 
 TEST_P(OsTest, VistaOrLaterFollowsTheReportedMajorVersion)
 {
-    const std::wstring probe = MakeScratchFolder(L"os-probe") + L"\\OsProbe.exe";
+    const ScratchFolder folder(L"os-probe");
+    const std::wstring probe = folder.path() + L"\\OsProbe.exe";
     CopyFileOrFail(StandInExe(L"OsProbe.exe"), probe);
     std::unique_ptr<ScopedWindowsVersion> version;
     if (*GetParam().wineVersion)

@@ -2,11 +2,14 @@
 #include <string>
 
 #include "DebugCapture.h"
+#include "ScratchFiles.h"
+#include "TraceLines.h"
 
-// A copy of Setup in a folder of its own, with the new package in "data" beside it,
-// as the product's download unpacks it.
+// A copy of Setup in a scratch folder of its own, with the new package in "data" beside it,
+// as the product's download unpacks it. The folder goes with the object.
 struct SetupStage {
-    std::wstring folder;
+    ScratchFolder scratch;
+    std::wstring folder;  // C:\kit-tests\<name>
     std::wstring exe;     // folder\Setup.exe
     std::wstring package; // folder\data\409.msi
 
@@ -16,10 +19,10 @@ struct SetupStage {
 
     // Runs Setup with `arguments` after its quoted name, collecting its trace.
     CapturedRun Run(const std::wstring& arguments = L"") const;
-};
 
-// The Kestrune trace lines of a run, tag removed.
-std::vector<std::wstring> KestruneLines(const CapturedRun& run);
+  private:
+    explicit SetupStage(const std::wstring& name);
+};
 
 // Points the "open" verb of Windows Installer packages at a program of the tests for as
 // long as the object lives, so that what Setup hands over can be seen.
@@ -37,3 +40,9 @@ class ScopedPackageHandler {
 // Runs msiexec with `arguments` and waits for it; returns its exit code. Retries while
 // another installation is under way (1618).
 unsigned RunMsiexec(const std::wstring& arguments);
+
+// The new version, as the sample package installs it.
+extern const wchar_t kNewProductCode[];
+extern const wchar_t kNewReadMe[]; // a file it installs
+// Its file and its uninstall entry's version are there.
+bool NewVersionInstalled();
