@@ -5,6 +5,7 @@
 
 #include "BuiltPrograms.h"
 #include "DebugCapture.h"
+#include "EveryoneDescriptor.h"
 #include "LongPaths.h"
 #include "RegistryValues.h"
 #include "ScratchFiles.h"
@@ -272,20 +273,9 @@ class ScopedKeyAccess {
             ERROR_SUCCESS)
             throw std::runtime_error("cannot read the key's access list");
 
-        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-        UniqueSid everyone;
-        if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
-                                      everyone.put()))
-            throw std::runtime_error("cannot make the Everyone SID");
-        std::vector<BYTE> acl(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) +
-                              GetLengthSid(everyone.get()));
-        PACL dacl = reinterpret_cast<PACL>(acl.data());
-        SECURITY_DESCRIPTOR limited;
-        if (!InitializeAcl(dacl, static_cast<DWORD>(acl.size()), ACL_REVISION) ||
-            !AddAccessAllowedAce(dacl, ACL_REVISION, granted, everyone.get()) ||
-            !InitializeSecurityDescriptor(&limited, SECURITY_DESCRIPTOR_REVISION) ||
-            !SetSecurityDescriptorDacl(&limited, TRUE, dacl, FALSE) ||
-            RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, &limited) != ERROR_SUCCESS)
+        EveryoneOnlyDescriptor limited(granted);
+        if (RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, limited.get()) !=
+            ERROR_SUCCESS)
             throw std::runtime_error("cannot limit access to the key");
     }
     ~ScopedKeyAccess() { RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, saved_.data()); }

@@ -13,6 +13,7 @@
 
 #include "BuiltPrograms.h"
 #include "DebugCapture.h"
+#include "EveryoneDescriptor.h"
 #include "ProcessNameMatch.h"
 #include "ScratchFiles.h"
 #include "TraceLines.h"
@@ -68,21 +69,9 @@ enum class Start {
     Guarded,   // its DACL grants nobody the rights to read or end it
 };
 
-// Builds a security descriptor in `acl` that grants Everyone only waiting and the
-// limited query, so that OpenProcess for reading and ending the process fails.
-bool GuardingDescriptor(SECURITY_DESCRIPTOR& descriptor, BYTE (&acl)[128])
-{
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    UniqueSid everyone;
-    ACL* list = reinterpret_cast<ACL*>(acl);
-    return AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
-                                    everyone.put()) &&
-           InitializeAcl(list, sizeof(acl), ACL_REVISION) &&
-           AddAccessAllowedAce(list, ACL_REVISION,
-                               SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, everyone.get()) &&
-           InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-           SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE);
-}
+// What a guarded process grants: waiting and the limited query, so that OpenProcess for
+// reading and ending it fails.
+const DWORD kGuardedAccess = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
 // A copy of the sleeper, started under a chosen file name in a folder of its own. What
 // is still running when the object goes is ended.
@@ -94,17 +83,13 @@ class StandInProcess {
         const std::wstring path = folder + L"\\" + exeName;
         CopyFileOrFail(StandInExe(L"Sleeper.exe"), path);
 
-        alignas(DWORD) BYTE acl[128];
-        SECURITY_DESCRIPTOR descriptor;
-        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
-        if (start == Start::Guarded && !GuardingDescriptor(descriptor, acl))
-            return;
+        EveryoneOnlyDescriptor guarded(kGuardedAccess);
         std::wstring commandLine = L"\"" + path + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info = {};
         if (!CreateProcessW(path.c_str(), &commandLine[0],
-                            start == Start::Guarded ? &attributes : nullptr, nullptr, FALSE,
+                            start == Start::Guarded ? guarded.attributes() : nullptr, nullptr, FALSE,
                             start == Start::Suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr,
                             &startup, &info))
             return;
