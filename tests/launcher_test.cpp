@@ -82,8 +82,8 @@ std::wstring QuilletCommandLine(const LauncherStage& stage, const std::wstring& 
 
 // Both views of the Run key, to show everything a run changed.
 struct RunKeys {
-    MachineKeyValues programsView = ReadMachineKeyValues(kRunKey, KEY_WOW64_32KEY);
-    MachineKeyValues otherView = ReadMachineKeyValues(kRunKey, KEY_WOW64_64KEY);
+    KeyValues programsView = ReadKeyValues(kRunKey, KEY_WOW64_32KEY);
+    KeyValues otherView = ReadKeyValues(kRunKey, KEY_WOW64_64KEY);
 };
 
 // What a run did to the tray program's Run value.
@@ -93,7 +93,7 @@ enum class TrayValue { Untouched, Written, Deleted };
 // programs' view. A written value is the quoted tray path beside the Launcher in `folder`.
 void ExpectRunKeysAfter(const RunKeys& before, TrayValue change, const std::wstring& folder)
 {
-    MachineKeyValues expected = before.programsView;
+    KeyValues expected = before.programsView;
     if (change == TrayValue::Written)
         expected.values[kRunValue] =
             RegValue::Text(REG_SZ, L"\"" + folder + L"\\Vantrelo.exe\"");
@@ -121,7 +121,7 @@ void StageRunValues(bool withOldValue)
 // Every test leaves the Run key as it found it.
 class LauncherTest : public testing::Test {
   private:
-    ScopedMachineValuesRestore runKey_{kRunKey};
+    ScopedKeyValuesRestore runKey_{kRunKey};
 };
 
 // ---- Windows Vista and later (the prefix's own version) ----

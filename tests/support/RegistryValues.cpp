@@ -114,16 +114,17 @@ void DeleteMachineTree(const std::wstring& subkey, REGSAM view)
     SHDeleteKeyW(parent.get(), child.c_str());
 }
 
-bool operator==(const MachineKeyValues& a, const MachineKeyValues& b)
+bool operator==(const KeyValues& a, const KeyValues& b)
 {
     return a.keyExists == b.keyExists && a.values == b.values;
 }
 
-MachineKeyValues ReadMachineKeyValues(const std::wstring& subkey, REGSAM view)
+KeyValues ReadKeyValues(const std::wstring& subkey, REGSAM view, HKEY root)
 {
-    MachineKeyValues key;
+    KeyValues key;
     UniqueRegKey handle;
-    if (OpenMachineKey(subkey, KEY_QUERY_VALUE | view, handle) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | view, handle.put()) !=
+        ERROR_SUCCESS)
         return key;
     key.keyExists = true;
     for (DWORD index = 0;; ++index) {
@@ -146,20 +147,21 @@ MachineKeyValues ReadMachineKeyValues(const std::wstring& subkey, REGSAM view)
     return key;
 }
 
-ScopedMachineValuesRestore::ScopedMachineValuesRestore(const std::wstring& subkey)
-    : subkey_(subkey), saved_(ReadMachineKeyValues(subkey))
+ScopedKeyValuesRestore::ScopedKeyValuesRestore(const std::wstring& subkey, REGSAM view,
+                                               HKEY root)
+    : root_(root), subkey_(subkey), view_(view), saved_(ReadKeyValues(subkey, view, root))
 {
     if (!saved_.keyExists)
         throw std::runtime_error("no key to restore");
 }
 
-ScopedMachineValuesRestore::~ScopedMachineValuesRestore()
+ScopedKeyValuesRestore::~ScopedKeyValuesRestore()
 {
     UniqueRegKey key;
-    if (OpenMachineKey(subkey_, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(root_, subkey_.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE | view_,
+                      key.put()) != ERROR_SUCCESS)
         return;
-    for (const auto& now : ReadMachineKeyValues(subkey_).values) {
+    for (const auto& now : ReadKeyValues(subkey_, view_, root_).values) {
         if (!saved_.values.count(now.first))
             RegDeleteValueW(key.get(), now.first.c_str());
     }

@@ -34,25 +34,30 @@ bool MachineKeyExists(const std::wstring& subkey);
 void DeleteMachineValue(const std::wstring& subkey, const std::wstring& name);
 void DeleteMachineTree(const std::wstring& subkey, REGSAM view = KEY_WOW64_32KEY);
 
-// Every value of a key.
-struct MachineKeyValues {
+// Every value of a key, under HKEY_LOCAL_MACHINE unless another `root` is given; view 0 is
+// this program's own view.
+struct KeyValues {
     bool keyExists = false;
     std::map<std::wstring, RegValue> values; // by name as the registry gives it
 };
-bool operator==(const MachineKeyValues& a, const MachineKeyValues& b);
-MachineKeyValues ReadMachineKeyValues(const std::wstring& subkey, REGSAM view = KEY_WOW64_32KEY);
+bool operator==(const KeyValues& a, const KeyValues& b);
+KeyValues ReadKeyValues(const std::wstring& subkey, REGSAM view = KEY_WOW64_32KEY,
+                        HKEY root = HKEY_LOCAL_MACHINE);
 
 // Puts the values of an existing key back as they were when the object was made: values
-// added since are deleted, the others rewritten. Throws std::runtime_error when there is no
-// such key.
-class ScopedMachineValuesRestore {
+// added since are deleted, the others rewritten with their type and bytes. Throws
+// std::runtime_error when there is no such key.
+class ScopedKeyValuesRestore {
   public:
-    explicit ScopedMachineValuesRestore(const std::wstring& subkey);
-    ~ScopedMachineValuesRestore();
-    ScopedMachineValuesRestore(const ScopedMachineValuesRestore&) = delete;
-    ScopedMachineValuesRestore& operator=(const ScopedMachineValuesRestore&) = delete;
+    explicit ScopedKeyValuesRestore(const std::wstring& subkey, REGSAM view = KEY_WOW64_32KEY,
+                                    HKEY root = HKEY_LOCAL_MACHINE);
+    ~ScopedKeyValuesRestore();
+    ScopedKeyValuesRestore(const ScopedKeyValuesRestore&) = delete;
+    ScopedKeyValuesRestore& operator=(const ScopedKeyValuesRestore&) = delete;
 
   private:
+    HKEY root_;
     std::wstring subkey_;
-    MachineKeyValues saved_;
+    REGSAM view_;
+    KeyValues saved_;
 };

@@ -38,32 +38,18 @@ CapturedRun SetupStage::Run(const std::wstring& arguments) const
 
 namespace {
 const wchar_t kHandlerKey[] = L"Msi.Package\\shell\\Open\\command";
-const DWORD kHandlerCapacity = 2048;
 const int kMsiexecAttempts = 120;
 const DWORD kMsiexecRetryMs = 500;
+} // namespace
 
-std::wstring ReadHandler()
-{
-    wchar_t value[kHandlerCapacity] = {};
-    LONG size = sizeof(value);
-    RegQueryValueW(HKEY_CLASSES_ROOT, kHandlerKey, value, &size);
-    return value;
-}
-
-void WriteHandler(const std::wstring& command)
+// HKEY_CLASSES_ROOT in this program's own view (0), where the verb is written.
+ScopedPackageHandler::ScopedPackageHandler(const std::wstring& command)
+    : previous_(kHandlerKey, 0, HKEY_CLASSES_ROOT)
 {
     if (RegSetValueW(HKEY_CLASSES_ROOT, kHandlerKey, REG_SZ, command.c_str(),
                      static_cast<DWORD>(command.size() * sizeof(wchar_t))) != ERROR_SUCCESS)
         throw std::runtime_error("cannot set the package handler");
 }
-} // namespace
-
-ScopedPackageHandler::ScopedPackageHandler(const std::wstring& command) : previous_(ReadHandler())
-{
-    WriteHandler(command);
-}
-
-ScopedPackageHandler::~ScopedPackageHandler() { WriteHandler(previous_); }
 
 unsigned RunMsiexec(const std::wstring& arguments)
 {

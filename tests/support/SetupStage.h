@@ -2,6 +2,7 @@
 #include <string>
 
 #include "DebugCapture.h"
+#include "RegistryValues.h"
 #include "ScratchFiles.h"
 #include "TraceLines.h"
 
@@ -25,16 +26,14 @@ struct SetupStage {
 };
 
 // Points the "open" verb of Windows Installer packages at a program of the tests for as
-// long as the object lives, so that what Setup hands over can be seen.
+// long as the object lives, so that what Setup hands over can be seen. Throws
+// std::runtime_error when it cannot.
 class ScopedPackageHandler {
   public:
     explicit ScopedPackageHandler(const std::wstring& command);
-    ~ScopedPackageHandler();
-    ScopedPackageHandler(const ScopedPackageHandler&) = delete;
-    ScopedPackageHandler& operator=(const ScopedPackageHandler&) = delete;
 
   private:
-    std::wstring previous_;
+    ScopedKeyValuesRestore previous_;
 };
 
 // Runs msiexec with `arguments` and waits for it; returns its exit code. Retries while
