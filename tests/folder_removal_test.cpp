@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <stdexcept>
 
 #include "BuiltPrograms.h"
 #include "DebugCapture.h"
@@ -135,20 +134,11 @@ struct PathCase {
     bool stage; // the test makes the folder (and removes it afterwards)
 };
 
-std::wstring Expanded(const wchar_t* path)
-{
-    wchar_t expanded[2048];
-    const DWORD length = ExpandEnvironmentStringsW(path, expanded, ARRAYSIZE(expanded));
-    if (length == 0 || length > ARRAYSIZE(expanded))
-        throw std::runtime_error("cannot expand a path");
-    return expanded;
-}
-
 class RemoveFolderPaths : public testing::TestWithParam<PathCase> {};
 
 TEST_P(RemoveFolderPaths, AreRefusedWithOneTraceLineOrProcessed)
 {
-    const std::wstring path = Expanded(GetParam().path);
+    const std::wstring path = ExpandedPath(GetParam().path);
     const std::wstring marker = path + L"\\kit-marker.txt";
     if (GetParam().stage)
         MakeFolder(path);

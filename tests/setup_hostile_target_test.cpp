@@ -24,15 +24,6 @@ const wchar_t kMarker[] = L"\\kit-marker.txt";
 const wchar_t kListedProfileKey[] =
     L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-1-2-3-4242";
 
-std::wstring Expanded(const std::wstring& text)
-{
-    wchar_t expanded[1024];
-    const DWORD length = ExpandEnvironmentStringsW(text.c_str(), expanded, ARRAYSIZE(expanded));
-    if (length == 0 || length > ARRAYSIZE(expanded))
-        throw std::runtime_error("cannot expand a path");
-    return expanded;
-}
-
 // Other names for folders of the prefix, and folders that stand for what a real system
 // holds, each with a marker file.
 class HostileScene {
@@ -47,7 +38,7 @@ class HostileScene {
                                      L"%USERPROFILE%\\Videos", L"%USERPROFILE%\\Favorites",
                                      L"%USERPROFILE%\\Downloads", L"%PUBLIC%\\Pictures",
                                      L"%PUBLIC%\\Music", L"%PUBLIC%\\Videos"})
-            MakeFolders(Expanded(known));
+            MakeFolders(ExpandedPath(known));
         if (!SetMachineValue(kListedProfileKey, L"ProfileImagePath", REG_EXPAND_SZ,
                              L"%SystemDrive%\\kit-profiles\\kit-listed", KEY_WOW64_64KEY))
             throw std::runtime_error("cannot list a profile");
@@ -107,7 +98,7 @@ HostileScene* SetupHostileTarget::scene_ = nullptr;
 
 TEST_P(SetupHostileTarget, IsRefusedAndNothingElseChanges)
 {
-    const std::wstring target = Expanded(GetParam().target);
+    const std::wstring target = ExpandedPath(GetParam().target);
     const std::wstring folder = target.substr(0, target.rfind(L'\\'));
     LegacyInstallation install;
     LegacyInstallation::Options options;

@@ -71,6 +71,16 @@ ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::move(o
     other.path_.clear();
 }
 
+std::wstring ExpandedPath(const std::wstring& path)
+{
+    const DWORD length = ExpandEnvironmentStringsW(path.c_str(), nullptr, 0);
+    std::wstring expanded(length, L'\0');
+    if (length == 0 || ExpandEnvironmentStringsW(path.c_str(), &expanded[0], length) != length)
+        throw std::runtime_error("cannot expand a path");
+    expanded.resize(length - 1);
+    return expanded;
+}
+
 void RemoveTree(const std::wstring& path) { RemoveLiteralTree(ExtendedPath(path)); }
 
 bool PathExists(const std::wstring& path)

@@ -24,6 +24,10 @@ class ScratchFolder {
     std::wstring path_;
 };
 
+// `path` with its environment references ("%USERPROFILE%") expanded. Throws
+// std::runtime_error when it cannot be expanded.
+std::wstring ExpandedPath(const std::wstring& path);
+
 // Removes the file or folder `path` with everything in it, read-only entries too; a link is
 // removed, never what it leads to. Paths deeper than MAX_PATH are fine.
 void RemoveTree(const std::wstring& path);
