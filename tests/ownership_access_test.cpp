@@ -20,6 +20,7 @@
 #include "OwnershipAccess.h"
 #include "ScratchFiles.h"
 #include "SecurityView.h"
+#include "TokenPrivileges.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -110,25 +111,16 @@ struct PrivilegeState {
 PrivilegeState ReadPrivileges()
 {
     UniqueHandle token;
-    union {
-        TOKEN_PRIVILEGES list;
-        BYTE bytes[8192];
-    } privileges;
-    DWORD size = 0;
+    std::vector<LUID> enabled;
     LUID takeOwnership = {};
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
-        !GetTokenInformation(token.get(), TokenPrivileges, &privileges, sizeof(privileges),
-                             &size) ||
+        !ReadEnabledPrivileges(token.get(), enabled) ||
         !LookupPrivilegeValueW(nullptr, L"SeTakeOwnershipPrivilege", &takeOwnership))
         throw std::runtime_error("cannot read the token's privileges");
     PrivilegeState state;
-    for (DWORD i = 0; i < privileges.list.PrivilegeCount; ++i) {
-        const LUID_AND_ATTRIBUTES& entry = privileges.list.Privileges[i];
-        if (!(entry.Attributes & SE_PRIVILEGE_ENABLED))
-            continue;
-        ++state.enabled;
-        if (entry.Luid.LowPart == takeOwnership.LowPart &&
-            entry.Luid.HighPart == takeOwnership.HighPart)
+    state.enabled = static_cast<unsigned>(enabled.size());
+    for (const LUID& luid : enabled) {
+        if (luid.LowPart == takeOwnership.LowPart && luid.HighPart == takeOwnership.HighPart)
             state.takeOwnershipEnabled = true;
     }
     return state;
@@ -137,13 +129,8 @@ PrivilegeState ReadPrivileges()
 void EnablePrivilege(const wchar_t* name)
 {
     UniqueHandle token;
-    TOKEN_PRIVILEGES privileges = {};
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.put()) ||
-        !LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid) ||
-        !AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr) ||
-        GetLastError() != ERROR_SUCCESS)
+        !SetTokenPrivilege(token.get(), name, SE_PRIVILEGE_ENABLED))
         throw std::runtime_error("cannot enable a privilege");
 }
 
