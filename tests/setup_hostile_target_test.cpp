@@ -86,15 +86,11 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class SetupHostileTarget : public testing::TestWithParam<HostileCase> {
   protected:
-    static void SetUpTestSuite() { scene_ = new HostileScene(); }
-    static void TearDownTestSuite()
-    {
-        delete scene_;
-        scene_ = nullptr;
-    }
-    static HostileScene* scene_;
+    static void SetUpTestSuite() { scene_ = std::make_unique<HostileScene>(); }
+    static void TearDownTestSuite() { scene_.reset(); }
+    static std::unique_ptr<HostileScene> scene_;
 };
-HostileScene* SetupHostileTarget::scene_ = nullptr;
+std::unique_ptr<HostileScene> SetupHostileTarget::scene_;
 
 TEST_P(SetupHostileTarget, IsRefusedAndNothingElseChanges)
 {
