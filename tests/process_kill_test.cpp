@@ -88,8 +88,9 @@ class StandInProcess {
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info = {};
-        if (!CreateProcessW(path.c_str(), &commandLine[0],
-                            start == Start::Guarded ? guarded.attributes() : nullptr, nullptr, FALSE,
+        SECURITY_ATTRIBUTES* const security =
+            start == Start::Guarded ? guarded.attributes() : nullptr;
+        if (!CreateProcessW(path.c_str(), &commandLine[0], security, nullptr, FALSE,
                             start == Start::Suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr,
                             &startup, &info))
             return;

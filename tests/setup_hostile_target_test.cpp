@@ -102,16 +102,14 @@ TEST_P(SetupHostileTarget, IsRefusedAndNothingElseChanges)
     options.rawTarget = std::string(target.begin(), target.end());
     ASSERT_NO_THROW(install.Stage(options));
     const SetupStage stage = SetupStage::Make(L"hostile target");
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
-    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    const RecordingPackageHandler handler(stage.folder);
     // Setup's stage, the shortcut and the scheduled task it deletes change by design.
     const std::vector<std::wstring> skipped = {
         L"kit-tests", L"ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Quorvin Utility",
         L"windows\\system32\\tasks"};
     const auto before = Snapshot(L"C:", false, skipped);
 
-    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    const CapturedRun run = stage.RunInFolder(L"/qn");
 
     const auto after = Snapshot(L"C:", false, skipped);
     ASSERT_TRUE(run.finished);

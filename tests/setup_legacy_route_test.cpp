@@ -95,14 +95,12 @@ TEST_P(SetupLegacyRoute, TakesTheEarlierInstallationApart)
     LegacyInstallation install;
     ASSERT_NO_THROW(install.Stage(c.options));
     const SetupStage stage = SetupStage::Make(L"legacy route");
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
-    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    const RecordingPackageHandler handler(stage.folder);
     std::unique_ptr<ScopedWindowsVersion> version;
     if (!vista)
         version = std::make_unique<ScopedWindowsVersion>(L"Setup.exe", c.windowsVersion);
 
-    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    const CapturedRun run = stage.RunInFolder(L"/qn");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(run.lines.size(), KestruneLines(run).size()) << "nothing but tagged lines";
@@ -133,9 +131,10 @@ TEST_P(SetupLegacyRoute, TakesTheEarlierInstallationApart)
     EXPECT_FALSE(MachineKeyExists(install.uninstallKey() + L"\\Components"));
 
     // And the new package is opened with Setup's command line.
-    const std::wstring log = recorder + L".log";
+    const std::wstring log = handler.log();
     ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(log).size() >= 2; }, 20000));
-    EXPECT_EQ(L"\"" + recorder + L"\" /i \"" + stage.package + L"\" /qn", ReadLogLines(log)[0]);
+    EXPECT_EQ(L"\"" + handler.recorder() + L"\" /i \"" + stage.package + L"\" /qn",
+              ReadLogLines(log)[0]);
 }
 
 LegacyInstallation::Options Version(const wchar_t* version)
@@ -252,10 +251,8 @@ TEST(SetupLegacyRouteShortcutPath, ThatDoesNotFitCountsAsNoShortcut)
     ASSERT_TRUE(CreateShortcut(otherShortcut, otherFolder + L"\\Other.exe"));
 
     const SetupStage stage = SetupStage::Make(L"legacy programs setup");
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
-    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
-    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    const RecordingPackageHandler handler(stage.folder);
+    const CapturedRun run = stage.RunInFolder(L"/qn");
 
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);

@@ -68,7 +68,7 @@ TEST_P(SetupMsiRoute, RemovesTheEarlierPackageThenOpensTheNewOne)
     CopyFileOrFail(StandInExe(L"Recorder.exe"), planted);
 
     cleanup.newVersionOpened = true;
-    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    const CapturedRun run = stage.RunInFolder(L"/qn");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
 

@@ -21,17 +21,17 @@ std::vector<std::wstring> ExpectedLines(const std::wstring& package)
 // Setup with the package handler replaced by the recorder: what it hands over.
 struct RecordedOpen {
     CapturedRun run;
+    std::wstring recorder;
     std::vector<std::wstring> starts;
 };
 
 RecordedOpen RunWithRecordingHandler(const SetupStage& stage, const std::wstring& arguments)
 {
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
-    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    const RecordingPackageHandler handler(stage.folder);
     RecordedOpen result;
+    result.recorder = handler.recorder();
     result.run = stage.Run(arguments);
-    const std::wstring log = recorder + L".log";
+    const std::wstring log = handler.log();
     // The recorder's log: its command line, then its show command, for each start.
     WaitUntil([&] { return ReadLogLines(log).size() >= 2; }, 20000);
     result.starts = ReadLogLines(log);
@@ -83,8 +83,8 @@ TEST_P(SetupCommandLine, IsHandedToThePackageUnchanged)
 
     EXPECT_EQ(0u, opened.run.exitCode);
     ASSERT_EQ(2u, opened.starts.size());
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    EXPECT_EQ(L"\"" + recorder + L"\" /i \"" + stage.package + L"\" " + GetParam().handedOn,
+    EXPECT_EQ(L"\"" + opened.recorder + L"\" /i \"" + stage.package + L"\" " +
+                  GetParam().handedOn,
               opened.starts[0]);
     EXPECT_EQ(L"5", opened.starts[1]) << "opened with SW_SHOW";
 }
@@ -189,13 +189,13 @@ TEST_P(SetupModuleName, ThatFillsItsBufferOpensNoPackage)
     MakeFolder(above);
     CopyFileOrFail(SamplePackage(), ExtendedPath(above + L"\\409.msi"));
     const ScratchFolder handlerFolder(L"spine deep handler");
-    const std::wstring recorder = handlerFolder.path() + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
     CapturedRun run;
+    std::wstring log;
     {
-        ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+        const RecordingPackageHandler handler(handlerFolder.path());
+        log = handler.log();
         run = RunCapturedAtLongPath(exe, L" /qn");
-        WaitUntil([&] { return !ProgramRunning(recorder); }, 20000);
+        WaitUntil([&] { return !ProgramRunning(handler.recorder()); }, 20000);
     }
 
     ASSERT_TRUE(run.started);
@@ -203,7 +203,7 @@ TEST_P(SetupModuleName, ThatFillsItsBufferOpensNoPackage)
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ((std::vector<std::wstring>{L"Start Kestrune\n", L"Install new version\n"}),
               KestruneLines(run));
-    EXPECT_EQ(std::vector<std::wstring>{}, ReadLogLines(recorder + L".log"))
+    EXPECT_EQ(std::vector<std::wstring>{}, ReadLogLines(log))
         << "no package is opened";
 }
 

@@ -46,7 +46,8 @@ void RemoveLiteralTree(const std::wstring& path)
 
 } // namespace
 
-ScratchFolder::ScratchFolder(const std::wstring& name) : path_(std::wstring(kScratchRoot) + L"\\" + name)
+ScratchFolder::ScratchFolder(const std::wstring& name)
+    : path_(std::wstring(kScratchRoot) + L"\\" + name)
 {
     CreateDirectoryW(kScratchRoot, nullptr);
     RemoveTree(path_);

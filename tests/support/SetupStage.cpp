@@ -36,10 +36,22 @@ CapturedRun SetupStage::Run(const std::wstring& arguments) const
     return RunCaptured(commandLine);
 }
 
+CapturedRun SetupStage::RunInFolder(const std::wstring& arguments) const
+{
+    return RunCaptured(L"\"" + exe + L"\" " + arguments, folder);
+}
+
 namespace {
 const wchar_t kHandlerKey[] = L"Msi.Package\\shell\\Open\\command";
 const int kMsiexecAttempts = 120;
 const DWORD kMsiexecRetryMs = 500;
+
+// Copies the recorder to `recorder`; returns the handler's command that starts it.
+std::wstring StageRecorder(const std::wstring& recorder)
+{
+    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
+    return L"\"" + recorder + L"\" /i \"%1\" %*";
+}
 } // namespace
 
 // HKEY_CLASSES_ROOT in this program's own view (0), where the verb is written.
@@ -49,6 +61,11 @@ ScopedPackageHandler::ScopedPackageHandler(const std::wstring& command)
     if (RegSetValueW(HKEY_CLASSES_ROOT, kHandlerKey, REG_SZ, command.c_str(),
                      static_cast<DWORD>(command.size() * sizeof(wchar_t))) != ERROR_SUCCESS)
         throw std::runtime_error("cannot set the package handler");
+}
+
+RecordingPackageHandler::RecordingPackageHandler(const std::wstring& folder)
+    : recorder_(folder + L"\\Recorder.exe"), handler_(StageRecorder(recorder_))
+{
 }
 
 unsigned RunMsiexec(const std::wstring& arguments)

@@ -20,6 +20,8 @@ struct SetupStage {
 
     // Runs Setup with `arguments` after its quoted name, collecting its trace.
     CapturedRun Run(const std::wstring& arguments = L"") const;
+    // The same with the stage's folder as Setup's current folder.
+    CapturedRun RunInFolder(const std::wstring& arguments) const;
 
   private:
     explicit SetupStage(const std::wstring& name);
@@ -34,6 +36,22 @@ class ScopedPackageHandler {
 
   private:
     ScopedKeyValuesRestore previous_;
+};
+
+// A copy of the recorder stand-in in `folder` as the package handler, for as long as the
+// object lives: each package that is opened starts it as
+// "<recorder>" /i "<package>" <Setup's command line>, and it records that start in its log.
+// Throws std::runtime_error when it cannot be put in place.
+class RecordingPackageHandler {
+  public:
+    explicit RecordingPackageHandler(const std::wstring& folder);
+
+    const std::wstring& recorder() const { return recorder_; }
+    std::wstring log() const { return recorder_ + L".log"; }
+
+  private:
+    std::wstring recorder_;
+    ScopedPackageHandler handler_;
 };
 
 // Runs msiexec with `arguments` and waits for it; returns its exit code. Retries while
