@@ -5,13 +5,15 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <stdexcept>
 
+#include "BuiltPrograms.h"
+#include "DebugCapture.h"
 #include "FolderRemoval.h"
+#include "LongPaths.h"
 #include "RemovalWatch.h"
+#include "ScratchFiles.h"
 #include "SecurityView.h"
-#include "SetupStage.h"
-#include "TestEnv.h"
+#include "TraceLines.h"
 #include "TreeListing.h"
 #include "UniqueResource.h"
 #include "UnixLinks.h"
@@ -30,27 +32,20 @@ std::wstring IgnoreLine(const std::wstring& path)
     return L"RemoveFolder, ignore \"" + path + L"\" folder\n";
 }
 
-std::wstring Literal(const std::wstring& path) { return L"\\\\?\\" + path; }
-
-void MakeFolder(const std::wstring& path)
-{
-    if (!CreateDirectoryW(Literal(path).c_str(), nullptr))
-        throw std::runtime_error("cannot create a test folder");
-}
-
+// A file named literally, as MakeFolder names folders.
 void MakeFile(const std::wstring& path, DWORD attributes = 0)
 {
-    WriteTextFile(Literal(path), "text");
-    if (attributes && !SetFileAttributesW(Literal(path).c_str(), attributes))
-        throw std::runtime_error("cannot set a test file's attributes");
+    WriteTextFile(ExtendedPath(path), "text", attributes);
 }
 
 // --- A whole tree ------------------------------------------------------------------
 
 TEST(RemoveFolder, RemovesWhatCanBeDeletedAndNeverGoesThroughALink)
 {
-    const std::wstring top = MakeScratchFolder(L"removal");
-    const std::wstring outside = MakeScratchFolder(L"removal-outside");
+    const ScratchFolder topFolder(L"removal");
+    const ScratchFolder outsideFolder(L"removal-outside");
+    const std::wstring& top = topFolder.path();
+    const std::wstring& outside = outsideFolder.path();
     MakeFile(outside + L"\\kept.txt");
     MakeFolder(outside + L"\\sub");
     MakeFile(outside + L"\\sub\\kept too.txt", FILE_ATTRIBUTE_READONLY);
@@ -129,9 +124,6 @@ TEST(RemoveFolder, RemovesWhatCanBeDeletedAndNeverGoesThroughALink)
         const DescriptorView security = ReadDescriptor(top + folder);
         EXPECT_EQ(0u, security.AllowedMask(kEveryone)) << security.sddl;
     }
-
-    RemoveTree(top);
-    RemoveTree(outside);
 }
 
 // --- Refused and processed paths ---------------------------------------------------
@@ -142,20 +134,11 @@ struct PathCase {
     bool stage; // the test makes the folder (and removes it afterwards)
 };
 
-std::wstring Expanded(const wchar_t* path)
-{
-    wchar_t expanded[2048];
-    const DWORD length = ExpandEnvironmentStringsW(path, expanded, ARRAYSIZE(expanded));
-    if (length == 0 || length > ARRAYSIZE(expanded))
-        throw std::runtime_error("cannot expand a path");
-    return expanded;
-}
-
 class RemoveFolderPaths : public testing::TestWithParam<PathCase> {};
 
 TEST_P(RemoveFolderPaths, AreRefusedWithOneTraceLineOrProcessed)
 {
-    const std::wstring path = Expanded(GetParam().path);
+    const std::wstring path = ExpandedPath(GetParam().path);
     const std::wstring marker = path + L"\\kit-marker.txt";
     if (GetParam().stage)
         MakeFolder(path);
@@ -247,7 +230,8 @@ TEST(RemoveFolder, FolderReachedThroughALinkIsRefused)
 {
     // The link could lead anywhere, a system folder included: neither it nor anything
     // reached through it is touched.
-    const std::wstring scratch = MakeScratchFolder(L"removal-link-top");
+    const ScratchFolder scratchFolder(L"removal-link-top");
+    const std::wstring& scratch = scratchFolder.path();
     const std::wstring outside = scratch + L"\\outside";
     MakeFolder(outside);
     MakeFolder(outside + L"\\sub");
@@ -260,7 +244,6 @@ TEST(RemoveFolder, FolderReachedThroughALinkIsRefused)
             EXPECT_TRUE(PathExists(outside + L"\\sub\\kept.txt")) << path;
         }
     }
-    RemoveTree(scratch);
 }
 
 TEST(RemoveFolder, ShortNameOfASystemFolderIsRefused)
@@ -275,7 +258,8 @@ TEST(RemoveFolder, ShortNameOfASystemFolderIsRefused)
 TEST(RemoveFolder, RootOfAnyDriveIsRefusedHoweverItIsWritten)
 {
     // Drive K: is a scratch folder here, so that nothing of value is at stake.
-    const std::wstring root = MakeScratchFolder(L"drive-k");
+    const ScratchFolder rootFolder(L"drive-k");
+    const std::wstring& root = rootFolder.path();
     WriteTextFile(root + L"\\kept.txt", "kept");
     {
         const ScopedDeviceName drive = ScopedDeviceName::DriveLetter(L'K', root);
@@ -285,7 +269,6 @@ TEST(RemoveFolder, RootOfAnyDriveIsRefusedHoweverItIsWritten)
             EXPECT_TRUE(PathExists(root + L"\\kept.txt")) << path;
         }
     }
-    RemoveTree(root);
 }
 
 // --- Other names of a file ---------------------------------------------------------
@@ -295,8 +278,10 @@ TEST(RemoveFolder, FileWithANameOutsideTheTreeKeepsItsAttributesOwnerAndDacl)
     // Attributes, owner and DACL belong to the file, not to one of its names: changing them
     // through the name in the tree would change the file outside too.
     for (const DWORD attributes : {DWORD(FILE_ATTRIBUTE_NORMAL), DWORD(FILE_ATTRIBUTE_READONLY)}) {
-        const std::wstring top = MakeScratchFolder(L"removal-hard-link");
-        const std::wstring outside = MakeScratchFolder(L"removal-hard-link-outside");
+        const ScratchFolder topFolder(L"removal-hard-link");
+        const ScratchFolder outsideFolder(L"removal-hard-link-outside");
+        const std::wstring& top = topFolder.path();
+        const std::wstring& outside = outsideFolder.path();
         WriteTextFile(outside + L"\\shared.txt", "shared");
         SetFileAttributesW((outside + L"\\shared.txt").c_str(), attributes);
         MakeFile(top + L"\\plain.txt");
@@ -315,8 +300,6 @@ TEST(RemoveFolder, FileWithANameOutsideTheTreeKeepsItsAttributesOwnerAndDacl)
         EXPECT_FALSE(PathExists(top + L"\\plain.txt"));
         // A read-only file cannot lose a name without losing its read-only bit first.
         EXPECT_EQ(attributes == FILE_ATTRIBUTE_READONLY, nameLeft) << "attributes " << attributes;
-        RemoveTree(top);
-        RemoveTree(outside);
     }
 }
 
@@ -328,10 +311,11 @@ TEST(RemoveFolder, FileWithANameOutsideTheTreeKeepsItsAttributesOwnerAndDacl)
 
 // Snapshots a folder outside the tree with some content of its own.
 struct Outside {
-    std::wstring folder;
+    ScratchFolder scratch;
+    const std::wstring& folder;
     std::map<std::wstring, std::wstring> before;
 
-    explicit Outside(const std::wstring& name) : folder(MakeScratchFolder(name))
+    explicit Outside(const std::wstring& name) : scratch(name), folder(scratch.path())
     {
         WriteTextFile(folder + L"\\kept.txt", "kept");
         MakeFolder(folder + L"\\sub");
@@ -377,7 +361,8 @@ class RemoveFolderSwaps : public testing::TestWithParam<SwapCase> {};
 TEST_P(RemoveFolderSwaps, NeverReachOutsideTheTree)
 {
     const SwapCase& c = GetParam();
-    const std::wstring top = MakeScratchFolder(L"removal-swap");
+    const ScratchFolder topFolder(L"removal-swap");
+    const std::wstring& top = topFolder.path();
     const Outside outside(L"removal-swap-outside");
     MakeFile(top + L"\\before.txt");
     Swap swap;
@@ -420,8 +405,6 @@ TEST_P(RemoveFolderSwaps, NeverReachOutsideTheTree)
         EXPECT_FALSE(swap.moved);
     }
     EXPECT_FALSE(PathExists(top + L"\\before.txt"));
-    RemoveTree(top);
-    RemoveTree(outside.folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
 // neither move can send the removal elsewhere.
 TEST(RemoveFolder, FolderAboveSwappedAroundItsCheckNeverLeadsOutsideTheTree)
 {
-    const std::wstring scratch = MakeScratchFolder(L"removal-above");
+    const ScratchFolder scratchFolder(L"removal-above");
+    const std::wstring& scratch = scratchFolder.path();
     // Stands for the Windows folder: "victim\app" for "C:\Windows\System32".
     const Outside victim(L"removal-above-victim");
     MakeFolder(victim.folder + L"\\app");
@@ -479,8 +463,6 @@ TEST(RemoveFolder, FolderAboveSwappedAroundItsCheckNeverLeadsOutsideTheTree)
     EXPECT_TRUE(plain) << "the way was looked at";
     EXPECT_EQ(std::vector<std::wstring>{}, Differences(victimBefore, victimAfter));
     RemoveDirectoryW(above.c_str());
-    RemoveTree(scratch);
-    RemoveTree(victim.folder);
 }
 
 // Holding a folder without delete sharing stops renames, not a reparse point: on Windows
@@ -502,7 +484,8 @@ TEST_P(RemoveFolderTurns, NeverReachOutsideTheTree)
     const TurnCase& c = GetParam();
     // A link left dangling goes a little later: each case has folders of its own.
     const std::wstring suffix = c.top ? L"-top" : L"-inner";
-    const std::wstring top = MakeScratchFolder(L"removal-turn" + suffix);
+    const ScratchFolder topFolder(L"removal-turn" + suffix);
+    const std::wstring& top = topFolder.path();
     const Outside victim(L"removal-turn-victim" + suffix);
     std::wstring folder = top;
     if (!c.top) {
@@ -532,8 +515,6 @@ TEST_P(RemoveFolderTurns, NeverReachOutsideTheTree)
 
     EXPECT_TRUE(wasTurned);
     EXPECT_EQ(std::vector<std::wstring>{}, changes);
-    RemoveTree(top);
-    RemoveTree(victim.folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -561,7 +542,8 @@ class RemoveFolderLocked : public testing::TestWithParam<LockCase> {};
 TEST_P(RemoveFolderLocked, EntryIsTakenOverAndRemoved)
 {
     const LockCase& c = GetParam();
-    const std::wstring top = MakeScratchFolder(L"removal-locked");
+    const ScratchFolder topFolder(L"removal-locked");
+    const std::wstring& top = topFolder.path();
     const std::wstring name = c.folder ? L"locked" : L"locked.txt";
     const std::wstring locked = top + L"\\" + name;
     if (c.folder) {
@@ -594,7 +576,6 @@ TEST_P(RemoveFolderLocked, EntryIsTakenOverAndRemoved)
     EXPECT_TRUE(opened);
     EXPECT_FALSE(PathExists(locked));
     EXPECT_TRUE(PathExists(marker));
-    RemoveTree(top);
 }
 
 const ACCESS_MASK kReading = FILE_READ_DATA | GENERIC_READ;
@@ -626,7 +607,8 @@ std::wstring MakeFoldersUpTo(std::wstring path, size_t length)
 
 TEST(RemoveFolder, EntriesWhosePathWouldNotFitAreLeftWhole)
 {
-    const std::wstring top = MakeScratchFolder(L"removal-long");
+    const ScratchFolder topFolder(L"removal-long");
+    const std::wstring& top = topFolder.path();
     // A folder of exactly 1023 characters: its search pattern does not fit, and cut short
     // it would name the folder itself.
     const std::wstring full = MakeFoldersUpTo(top, 1023);
@@ -645,18 +627,18 @@ TEST(RemoveFolder, EntriesWhosePathWouldNotFitAreLeftWhole)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_TRUE(run.lines.empty());
-    EXPECT_TRUE(PathExists(Literal(full + L"\\inside.txt")));
-    EXPECT_TRUE(PathExists(Literal(tooLong)));
-    EXPECT_FALSE(PathExists(Literal(fits)));
+    EXPECT_TRUE(PathExists(ExtendedPath(full + L"\\inside.txt")));
+    EXPECT_TRUE(PathExists(ExtendedPath(tooLong)));
+    EXPECT_FALSE(PathExists(ExtendedPath(fits)));
     EXPECT_FALSE(PathExists(top + L"\\short.txt"));
-    RemoveTree(top);
 }
 
 TEST(RemoveFolder, DeepestTreeThatFitsIsRemovedWhole)
 {
     // One-letter folders down to the longest path there is room for.
-    std::wstring path = MakeScratchFolder(L"removal-deep");
-    const std::wstring top = path;
+    const ScratchFolder topFolder(L"removal-deep");
+    const std::wstring& top = topFolder.path();
+    std::wstring path = top;
     // The deepest folder's search pattern ("\\*.*") must fit in 1023 characters too.
     while (path.size() + 2 + 4 <= 1023) {
         path += L"\\d";
@@ -669,7 +651,6 @@ TEST(RemoveFolder, DeepestTreeThatFitsIsRemovedWhole)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_FALSE(PathExists(top));
-    RemoveTree(top);
 }
 
 } // namespace

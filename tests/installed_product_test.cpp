@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "EveryoneDescriptor.h"
 #include "InstalledProduct.h"
-#include "TestEnv.h"
+#include "RegistryValues.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -27,8 +28,7 @@ struct Value {
 // other than 0, exactly that many bytes of the text padded with nulls.
 Value Text(const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ, size_t bytes = 0)
 {
-    const BYTE* begin = reinterpret_cast<const BYTE*>(text.c_str());
-    std::vector<BYTE> data(begin, begin + (text.size() + 1) * sizeof(wchar_t));
+    std::vector<BYTE> data = RegValue::Text(type, text).data;
     if (bytes != 0)
         data.resize(bytes, 0);
     return Value{name, type, data};
@@ -52,21 +52,8 @@ REGSAM ViewOf(const Entry& entry)
 // Sets a key's DACL: Everyone may do everything, except query values when `denyQuery`.
 bool SetEveryoneAccess(HKEY key, bool denyQuery)
 {
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyoneSid = nullptr;
-    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
-                                  &everyoneSid))
-        return false;
-    const UniqueSid everyone(everyoneSid);
-    alignas(DWORD) BYTE aclBuffer[256];
-    ACL* acl = reinterpret_cast<ACL*>(aclBuffer);
-    SECURITY_DESCRIPTOR descriptor;
-    return InitializeAcl(acl, sizeof(aclBuffer), ACL_REVISION) &&
-           (!denyQuery || AddAccessDeniedAce(acl, ACL_REVISION, KEY_QUERY_VALUE, everyone.get())) &&
-           AddAccessAllowedAce(acl, ACL_REVISION, KEY_ALL_ACCESS, everyone.get()) &&
-           InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-           SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
-           RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    EveryoneOnlyDescriptor descriptor(KEY_ALL_ACCESS, denyQuery ? KEY_QUERY_VALUE : 0);
+    return RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.get()) == ERROR_SUCCESS;
 }
 
 // Stores a value's bytes exactly as given. Wine's RegSetValueExW adds a terminating null

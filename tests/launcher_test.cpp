@@ -3,10 +3,15 @@
 // program's Run value, by the length of its command line alone.
 #include <gtest/gtest.h>
 
+#include "BuiltPrograms.h"
 #include "DebugCapture.h"
+#include "EveryoneDescriptor.h"
 #include "LongPaths.h"
-#include "TestEnv.h"
+#include "RegistryValues.h"
+#include "ScratchFiles.h"
 #include "UniqueResource.h"
+#include "Waiting.h"
+#include "WineWindowsVersion.h"
 
 #include <memory>
 #include <ostream>
@@ -45,31 +50,20 @@ const size_t kTraceLineLimit = 1023;
 // A copy of the Launcher in a scratch folder (named with a blank, as under Program Files),
 // optionally with the recorder beside it as Quillet.exe. The folder goes with the object.
 struct LauncherStage {
+    ScratchFolder scratch;
     std::wstring folder;
     std::wstring exe;     // folder\Launcher.exe: Wine's version setting goes by this name
     std::wstring quillet; // folder\Quillet.exe
     std::wstring log;     // what Quillet records of each start
 
     LauncherStage(const std::wstring& name, bool withQuillet)
-        : folder(MakeScratchFolder(name)), exe(folder + L"\\Launcher.exe"),
+        : scratch(name), folder(scratch.path()), exe(folder + L"\\Launcher.exe"),
           quillet(folder + L"\\Quillet.exe"), log(quillet + L".log")
     {
         CopyFileOrFail(LauncherExe(), exe);
         if (withQuillet)
             CopyFileOrFail(StandInExe(L"Recorder.exe"), quillet);
     }
-    ~LauncherStage()
-    {
-        // Quillet may still be on its way out, holding its file.
-        WaitUntil(
-            [this] {
-                RemoveTree(folder);
-                return !PathExists(folder);
-            },
-            10000);
-    }
-    LauncherStage(const LauncherStage&) = delete;
-    LauncherStage& operator=(const LauncherStage&) = delete;
 
     // `arguments` follows the quoted name directly, blanks and all.
     CapturedRun Run(const std::wstring& arguments) const
@@ -88,18 +82,26 @@ std::wstring QuilletCommandLine(const LauncherStage& stage, const std::wstring& 
 
 // Both views of the Run key, to show everything a run changed.
 struct RunKeys {
-    MachineKeyValues programsView = ReadMachineKeyValues(kRunKey, KEY_WOW64_32KEY);
-    MachineKeyValues otherView = ReadMachineKeyValues(kRunKey, KEY_WOW64_64KEY);
+    KeyValues programsView = ReadKeyValues(kRunKey, KEY_WOW64_32KEY);
+    KeyValues otherView = ReadKeyValues(kRunKey, KEY_WOW64_64KEY);
 };
 
-RegValue StringValue(DWORD type, const std::wstring& text)
+// What a run did to the tray program's Run value.
+enum class TrayValue { Untouched, Written, Deleted };
+
+// Only the tray program's value changed since `before`, as `change` says, and only in the
+// programs' view. A written value is the quoted tray path beside the Launcher in `folder`.
+void ExpectRunKeysAfter(const RunKeys& before, TrayValue change, const std::wstring& folder)
 {
-    RegValue value;
-    value.exists = true;
-    value.type = type;
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(text.c_str());
-    value.data.assign(bytes, bytes + (text.size() + 1) * sizeof(wchar_t));
-    return value;
+    KeyValues expected = before.programsView;
+    if (change == TrayValue::Written)
+        expected.values[kRunValue] =
+            RegValue::Text(REG_SZ, L"\"" + folder + L"\\Vantrelo.exe\"");
+    else if (change == TrayValue::Deleted)
+        expected.values.erase(kRunValue);
+    const RunKeys after;
+    EXPECT_EQ(expected, after.programsView);
+    EXPECT_EQ(before.otherView, after.otherView);
 }
 
 // An earlier value that a run must replace or delete, and a neighbour it must leave alone.
@@ -119,7 +121,7 @@ void StageRunValues(bool withOldValue)
 // Every test leaves the Run key as it found it.
 class LauncherTest : public testing::Test {
   private:
-    ScopedMachineValuesRestore runKey_{kRunKey};
+    ScopedKeyValuesRestore runKey_{kRunKey};
 };
 
 // ---- Windows Vista and later (the prefix's own version) ----
@@ -154,9 +156,7 @@ TEST_P(LauncherStart, StartsQuilletHiddenWithItsCommandLineAndTracesOnce)
     EXPECT_EQ(QuilletCommandLine(stage, handedOn), start[0]);
     EXPECT_EQ(L"0", start[1]) << "started with SW_HIDE";
 
-    const RunKeys after;
-    EXPECT_EQ(before.programsView, after.programsView);
-    EXPECT_EQ(before.otherView, after.otherView);
+    ExpectRunKeysAfter(before, TrayValue::Untouched, stage.folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,16 +239,8 @@ TEST_P(LauncherSwitch, WritesTheQuotedTrayPathOrDeletesTheValueByLength)
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_TRUE(run.lines.empty()) << "no trace line on older Windows";
 
-    // Only the value changed, and only in the programs' view.
-    MachineKeyValues expected = before.programsView;
-    if (GetParam().writes)
-        expected.values[kRunValue] =
-            StringValue(REG_SZ, L"\"" + stage.folder + L"\\Vantrelo.exe\"");
-    else
-        expected.values.erase(kRunValue);
-    const RunKeys after;
-    EXPECT_EQ(expected, after.programsView);
-    EXPECT_EQ(before.otherView, after.otherView);
+    ExpectRunKeysAfter(before, GetParam().writes ? TrayValue::Written : TrayValue::Deleted,
+                       stage.folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,20 +273,9 @@ class ScopedKeyAccess {
             ERROR_SUCCESS)
             throw std::runtime_error("cannot read the key's access list");
 
-        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-        UniqueSid everyone;
-        if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
-                                      everyone.put()))
-            throw std::runtime_error("cannot make the Everyone SID");
-        std::vector<BYTE> acl(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) +
-                              GetLengthSid(everyone.get()));
-        PACL dacl = reinterpret_cast<PACL>(acl.data());
-        SECURITY_DESCRIPTOR limited;
-        if (!InitializeAcl(dacl, static_cast<DWORD>(acl.size()), ACL_REVISION) ||
-            !AddAccessAllowedAce(dacl, ACL_REVISION, granted, everyone.get()) ||
-            !InitializeSecurityDescriptor(&limited, SECURITY_DESCRIPTOR_REVISION) ||
-            !SetSecurityDescriptorDacl(&limited, TRUE, dacl, FALSE) ||
-            RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, &limited) != ERROR_SUCCESS)
+        EveryoneOnlyDescriptor limited(granted);
+        if (RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, limited.get()) !=
+            ERROR_SUCCESS)
             throw std::runtime_error("cannot limit access to the key");
     }
     ~ScopedKeyAccess() { RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, saved_.data()); }
@@ -333,9 +314,7 @@ TEST_P(LauncherLockedOut, RunKeyThatCannotBeOpenedChangesNothing)
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_TRUE(run.lines.empty());
-    const RunKeys after;
-    EXPECT_EQ(before.programsView, after.programsView);
-    EXPECT_EQ(before.otherView, after.otherView);
+    ExpectRunKeysAfter(before, TrayValue::Untouched, stage.folder);
 }
 
 // Reading alone, or setting values without creating subkeys, is less than the Launcher
@@ -353,14 +332,14 @@ INSTANTIATE_TEST_SUITE_P(
 // that path fits, and one more in the folder above, which a module name cut inside its
 // folder part would lead to. Everything goes with the object.
 struct DeepLauncherStage {
-    std::wstring base;
+    ScratchFolder base;
     std::wstring folder;
     std::wstring exe;
     std::vector<std::wstring> quillets; // beside the Launcher (when it fits), then above
 
     DeepLauncherStage(const std::wstring& exeName, size_t nameLength, size_t lastFolderLength)
-        : base(MakeScratchFolder(L"launcher placement")),
-          folder(MakeDeepFolder(base, nameLength - exeName.size() - 1, lastFolderLength)),
+        : base(L"launcher placement"),
+          folder(MakeDeepFolder(base.path(), nameLength - exeName.size() - 1, lastFolderLength)),
           exe(folder + L"\\" + exeName)
     {
         CopyFileOrFail(LauncherExe(), ExtendedPath(exe));
@@ -372,18 +351,6 @@ struct DeepLauncherStage {
             }
         }
     }
-    ~DeepLauncherStage()
-    {
-        WaitUntil(
-            [this] {
-                RemoveTree(ExtendedPath(base));
-                return !PathExists(base);
-            },
-            10000);
-    }
-    DeepLauncherStage(const DeepLauncherStage&) = delete;
-    DeepLauncherStage& operator=(const DeepLauncherStage&) = delete;
-
     // What each Quillet recorded, once none of them runs any more.
     std::vector<std::vector<std::wstring>> QuilletStarts() const
     {
@@ -463,15 +430,10 @@ TEST_P(LauncherPlacement, ActsOnlyThroughPathsThatFitWhole)
     }
     EXPECT_EQ(expectedStarts, stage.QuilletStarts());
 
-    MachineKeyValues expected = before.programsView;
-    if (acts && route == Route::Write)
-        expected.values[kRunValue] =
-            StringValue(REG_SZ, L"\"" + stage.folder + L"\\Vantrelo.exe\"");
-    else if (acts && route == Route::Delete)
-        expected.values.erase(kRunValue);
-    const RunKeys after;
-    EXPECT_EQ(expected, after.programsView);
-    EXPECT_EQ(before.otherView, after.otherView);
+    const TrayValue change = !acts || route == Route::Start ? TrayValue::Untouched
+                             : route == Route::Write      ? TrayValue::Written
+                                                          : TrayValue::Deleted;
+    ExpectRunKeysAfter(before, change, stage.folder);
 }
 
 // GetModuleFileNameW gets 260 characters. A name that fills them counts as cut, on every

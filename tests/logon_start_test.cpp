@@ -6,14 +6,15 @@
 
 #include <thread>
 
+#include "BuiltPrograms.h"
 #include "DebugCapture.h"
 #include "FakeTaskScheduler.h"
 #include "ImportPatch.h"
 #include "LogonStart.h"
 #include "ScheduledTasks.h"
-#include "TestEnv.h"
 #include "ThreadWatch.h"
 #include "UniqueResource.h"
+#include "WineWindowsVersion.h"
 
 namespace {
 

@@ -14,10 +14,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "BuiltPrograms.h"
 #include "DebugCapture.h"
+#include "ExtraOwners.h"
 #include "OwnershipAccess.h"
+#include "ScratchFiles.h"
 #include "SecurityView.h"
-#include "TestEnv.h"
+#include "TokenPrivileges.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -34,18 +37,17 @@ class ScopedPipe {
     ScopedPipe(const std::wstring& name, const wchar_t* sddl)
         : path_(L"\\\\.\\pipe\\kit-" + name)
     {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        UniqueLocalBlock<PSECURITY_DESCRIPTOR> descriptor;
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
-                                                                  &descriptor, nullptr))
+                                                                  descriptor.put(), nullptr))
             throw std::runtime_error("bad descriptor");
-        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
         for (auto& instance : instances_) {
             HANDLE pipe = CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
                                            PIPE_UNLIMITED_INSTANCES, 0, 0, 0, &attributes);
             if (pipe != INVALID_HANDLE_VALUE)
                 instance.reset(pipe);
         }
-        LocalFree(descriptor);
         if (!instances_[0])
             throw std::runtime_error("cannot create a pipe");
     }
@@ -58,12 +60,16 @@ class ScopedPipe {
 
 const wchar_t kPipeDescriptor[] = L"O:BAG:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)";
 
-std::wstring MakeTestFile(const std::wstring& name)
-{
-    const std::wstring path = MakeScratchFolder(L"ownership-" + name) + L"\\file.txt";
-    WriteTextFile(path, "content");
-    return path;
-}
+// A file in a scratch folder of its own, which goes with the object.
+struct TestFile {
+    explicit TestFile(const std::wstring& name)
+        : folder(L"ownership-" + name), path(folder.path() + L"\\file.txt")
+    {
+        WriteTextFile(path, "content");
+    }
+    const ScratchFolder folder;
+    const std::wstring path;
+};
 
 // --- Owner -------------------------------------------------------------------------
 
@@ -87,13 +93,12 @@ TEST(TakeOwnership, OnAFileReportsSuccessAndTheOwnerReadsAsTheTokenUser)
 {
     // Wine reports every file as owned by the token user, before as after: that the owner
     // changed cannot be seen on a file here (the pipe test above shows it).
-    const std::wstring file = MakeTestFile(L"file-owner");
-    const DescriptorView before = ReadDescriptor(file);
-    EXPECT_EQ(1, TakeOwnership(file.c_str()));
-    const DescriptorView after = ReadDescriptor(file);
+    const TestFile file(L"file-owner");
+    const DescriptorView before = ReadDescriptor(file.path);
+    EXPECT_EQ(1, TakeOwnership(file.path.c_str()));
+    const DescriptorView after = ReadDescriptor(file.path);
     EXPECT_EQ(TokenUserSid(), after.owner);
     EXPECT_EQ(before.sddl, after.sddl) << "the DACL (the mode bits) is untouched";
-    RemoveTree(L"C:\\kit-tests\\ownership-file-owner");
 }
 
 // --- Privileges --------------------------------------------------------------------
@@ -106,25 +111,16 @@ struct PrivilegeState {
 PrivilegeState ReadPrivileges()
 {
     UniqueHandle token;
-    union {
-        TOKEN_PRIVILEGES list;
-        BYTE bytes[8192];
-    } privileges;
-    DWORD size = 0;
+    std::vector<LUID> enabled;
     LUID takeOwnership = {};
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
-        !GetTokenInformation(token.get(), TokenPrivileges, &privileges, sizeof(privileges),
-                             &size) ||
+        !ReadEnabledPrivileges(token.get(), enabled) ||
         !LookupPrivilegeValueW(nullptr, L"SeTakeOwnershipPrivilege", &takeOwnership))
         throw std::runtime_error("cannot read the token's privileges");
     PrivilegeState state;
-    for (DWORD i = 0; i < privileges.list.PrivilegeCount; ++i) {
-        const LUID_AND_ATTRIBUTES& entry = privileges.list.Privileges[i];
-        if (!(entry.Attributes & SE_PRIVILEGE_ENABLED))
-            continue;
-        ++state.enabled;
-        if (entry.Luid.LowPart == takeOwnership.LowPart &&
-            entry.Luid.HighPart == takeOwnership.HighPart)
+    state.enabled = static_cast<unsigned>(enabled.size());
+    for (const LUID& luid : enabled) {
+        if (luid.LowPart == takeOwnership.LowPart && luid.HighPart == takeOwnership.HighPart)
             state.takeOwnershipEnabled = true;
     }
     return state;
@@ -133,13 +129,8 @@ PrivilegeState ReadPrivileges()
 void EnablePrivilege(const wchar_t* name)
 {
     UniqueHandle token;
-    TOKEN_PRIVILEGES privileges = {};
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.put()) ||
-        !LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid) ||
-        !AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr) ||
-        GetLastError() != ERROR_SUCCESS)
+        !SetTokenPrivilege(token.get(), name, SE_PRIVILEGE_ENABLED))
         throw std::runtime_error("cannot enable a privilege");
 }
 
@@ -153,14 +144,13 @@ TEST(TakeOwnership, FailureDisablesEveryPrivilegeAndSuccessEnablesTakeOwnershipA
     EXPECT_EQ(0, TakeOwnership(kMissingPath));
     EXPECT_EQ(0u, ReadPrivileges().enabled) << "every privilege of the token, not only one";
 
-    const std::wstring file = MakeTestFile(L"privileges");
+    const TestFile file(L"privileges");
     for (int call = 0; call < 2; ++call) {
-        EXPECT_EQ(1, TakeOwnership(file.c_str()));
+        EXPECT_EQ(1, TakeOwnership(file.path.c_str()));
         const PrivilegeState state = ReadPrivileges();
         EXPECT_TRUE(state.takeOwnershipEnabled);
         EXPECT_EQ(1u, state.enabled) << "the others stay disabled";
     }
-    RemoveTree(L"C:\\kit-tests\\ownership-privileges");
 }
 
 TEST(TakeOwnership, TokenWithoutThePrivilegeFailsAndDisablesEveryPrivilege)
@@ -206,10 +196,9 @@ TEST_P(GrantAccessOnPipe, WritesExactlyOneAllowedEntryForTheAccountAndNothingEls
     EXPECT_EQ(0, after.aces[0].flags) << "no inheritance flags";
     EXPECT_EQ(grant.mask, after.aces[0].mask) << "the mask as given, generic rights unmapped";
     EXPECT_EQ(sid, after.aces[0].sid);
-    PSID parsed = nullptr;
-    ASSERT_TRUE(ConvertStringSidToSidW(sid.c_str(), &parsed));
-    EXPECT_EQ(GetLengthSid(parsed) + 16, after.aclSize) << "room for exactly one entry";
-    LocalFree(parsed);
+    UniqueLocalBlock<PSID> parsed;
+    ASSERT_TRUE(ConvertStringSidToSidW(sid.c_str(), parsed.put()));
+    EXPECT_EQ(GetLengthSid(parsed.get()) + 16, after.aclSize) << "room for exactly one entry";
     EXPECT_FALSE(after.control & SE_DACL_PROTECTED);
     EXPECT_FALSE(after.control & SE_DACL_DEFAULTED);
     EXPECT_FALSE(after.control & SE_DACL_AUTO_INHERIT_REQ);
@@ -228,14 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GrantAccess, UnknownAccountReturnsZeroAndLeavesTheDaclAlone)
 {
     ScopedPipe pipe(L"unknown-account", kPipeDescriptor);
-    const std::wstring file = MakeTestFile(L"unknown-account");
-    for (const std::wstring& path : {pipe.path(), file}) {
+    const TestFile file(L"unknown-account");
+    for (const std::wstring& path : {pipe.path(), file.path}) {
         const DescriptorView before = ReadDescriptor(path);
         ASSERT_TRUE(before.read);
         EXPECT_EQ(0, GrantAccess(path.c_str(), L"Kit No Such Account", GENERIC_ALL));
         EXPECT_EQ(before.sddl, ReadDescriptor(path).sddl) << path;
     }
-    RemoveTree(L"C:\\kit-tests\\ownership-unknown-account");
 }
 
 TEST(OwnershipAndAccess, MissingPathReturnsZero)
@@ -257,14 +245,14 @@ class GrantAccessOnFile : public testing::TestWithParam<FileGrantCase> {};
 TEST_P(GrantAccessOnFile, EveryoneKeepsOnlyWhatTheEntryGives)
 {
     const std::wstring account = *GetParam().account ? GetParam().account : TokenUserAccount();
-    const std::wstring file = MakeTestFile(L"file-dacl");
+    const TestFile file(L"file-dacl");
     // A new file may be read, not written, by every user: Wine makes it with mode 644.
-    const DWORD everyoneBefore = ReadDescriptor(file).AllowedMask(kEveryone);
+    const DWORD everyoneBefore = ReadDescriptor(file.path).AllowedMask(kEveryone);
     ASSERT_EQ(FILE_READ_DATA, everyoneBefore & (FILE_READ_DATA | FILE_WRITE_DATA));
 
-    EXPECT_EQ(1, GrantAccess(file.c_str(), account.c_str(), GENERIC_ALL));
+    EXPECT_EQ(1, GrantAccess(file.path.c_str(), account.c_str(), GENERIC_ALL));
 
-    const DescriptorView after = ReadDescriptor(file);
+    const DescriptorView after = ReadDescriptor(file.path);
     const DWORD everyone = after.AllowedMask(kEveryone);
     if (GetParam().everyoneMayWrite) {
         EXPECT_EQ(FILE_GENERIC_WRITE & ~SYNCHRONIZE, everyone & FILE_GENERIC_WRITE & ~SYNCHRONIZE)
@@ -273,7 +261,6 @@ TEST_P(GrantAccessOnFile, EveryoneKeepsOnlyWhatTheEntryGives)
         EXPECT_EQ(0u, everyone) << "no access at all for other users: " << after.sddl;
         EXPECT_EQ(FILE_ALL_ACCESS, after.AllowedMask(TokenUserSid()) & FILE_ALL_ACCESS);
     }
-    RemoveTree(L"C:\\kit-tests\\ownership-file-dacl");
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, GrantAccessOnFile,

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "BuiltPrograms.h"
+#include "DebugCapture.h"
+#include "EveryoneDescriptor.h"
 #include "ProcessNameMatch.h"
-#include "SetupStage.h"
-#include "TestEnv.h"
+#include "ScratchFiles.h"
+#include "TraceLines.h"
 #include "UniqueResource.h"
+#include "Waiting.h"
 
 namespace {
 
@@ -65,21 +69,9 @@ enum class Start {
     Guarded,   // its DACL grants nobody the rights to read or end it
 };
 
-// Builds a security descriptor in `acl` that grants Everyone only waiting and the
-// limited query, so that OpenProcess for reading and ending the process fails.
-bool GuardingDescriptor(SECURITY_DESCRIPTOR& descriptor, BYTE (&acl)[128])
-{
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    UniqueSid everyone;
-    ACL* list = reinterpret_cast<ACL*>(acl);
-    return AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
-                                    everyone.put()) &&
-           InitializeAcl(list, sizeof(acl), ACL_REVISION) &&
-           AddAccessAllowedAce(list, ACL_REVISION,
-                               SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, everyone.get()) &&
-           InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-           SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE);
-}
+// What a guarded process grants: waiting and the limited query, so that OpenProcess for
+// reading and ending it fails.
+const DWORD kGuardedAccess = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
 // A copy of the sleeper, started under a chosen file name in a folder of its own. What
 // is still running when the object goes is ended.
@@ -87,21 +79,18 @@ class StandInProcess {
   public:
     StandInProcess(const std::wstring& folder, const std::wstring& exeName, Start start)
     {
-        CreateDirectoryW(folder.c_str(), nullptr);
+        MakeFolder(folder);
         const std::wstring path = folder + L"\\" + exeName;
         CopyFileOrFail(StandInExe(L"Sleeper.exe"), path);
 
-        alignas(DWORD) BYTE acl[128];
-        SECURITY_DESCRIPTOR descriptor;
-        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
-        if (start == Start::Guarded && !GuardingDescriptor(descriptor, acl))
-            return;
+        EveryoneOnlyDescriptor guarded(kGuardedAccess);
         std::wstring commandLine = L"\"" + path + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info = {};
-        if (!CreateProcessW(path.c_str(), &commandLine[0],
-                            start == Start::Guarded ? &attributes : nullptr, nullptr, FALSE,
+        SECURITY_ATTRIBUTES* const security =
+            start == Start::Guarded ? guarded.attributes() : nullptr;
+        if (!CreateProcessW(path.c_str(), &commandLine[0], security, nullptr, FALSE,
                             start == Start::Suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr,
                             &startup, &info))
             return;
@@ -140,31 +129,21 @@ class StandInProcess {
     bool ready_ = false;
 };
 
-// A scratch folder with the stand-ins of one test; both go when the test is over.
+// A scratch folder with the stand-ins of one test; both go when the test is over, the
+// stand-ins first.
 class Stage {
   public:
-    explicit Stage(const std::wstring& name) : folder_(MakeScratchFolder(name)) {}
-    ~Stage()
-    {
-        processes_.clear();
-        // The files of processes that have just ended may be held a moment longer.
-        WaitUntil(
-            [&] {
-                RemoveTree(folder_);
-                return !PathExists(folder_);
-            },
-            kWaitMs);
-    }
+    explicit Stage(const std::wstring& name) : folder_(name) {}
 
     const StandInProcess& StartCopy(const std::wstring& exeName, Start start = Start::Running)
     {
-        const std::wstring folder = folder_ + L"\\" + std::to_wstring(processes_.size());
+        const std::wstring folder = folder_.path() + L"\\" + std::to_wstring(processes_.size());
         processes_.push_back(std::make_unique<StandInProcess>(folder, exeName, start));
         return *processes_.back();
     }
 
   private:
-    std::wstring folder_;
+    ScratchFolder folder_;
     std::vector<std::unique_ptr<StandInProcess>> processes_;
 };
 

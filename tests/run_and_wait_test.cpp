@@ -10,9 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "BuiltPrograms.h"
 #include "ImportPatch.h"
 #include "RunAndWait.h"
-#include "TestEnv.h"
+#include "ScratchFiles.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -171,7 +172,6 @@ class RunAndWaitTest : public testing::Test {
     void SetUp() override
     {
         ASSERT_NE(nullptr, ProbeWindow());
-        folder_ = MakeScratchFolder(L"run-and-wait");
         child_ = folder_ + L"\\HeldChild.exe";
         CopyFileOrFail(StandInExe(L"HeldChild.exe"), child_);
         eventName_ = L"KitRunAndWait-" + std::to_wstring(GetCurrentProcessId());
@@ -186,7 +186,6 @@ class RunAndWaitTest : public testing::Test {
         SetEvent(release_.get());
         if (script_.child)
             WaitForSingleObject(script_.child.get(), 30000);
-        RemoveTree(folder_);
     }
 
     // Runs RunAndWait on the held child with its system calls watched.
@@ -220,7 +219,8 @@ class RunAndWaitTest : public testing::Test {
         return exitCode;
     }
 
-    std::wstring folder_;
+    const ScratchFolder scratch_{L"run-and-wait"};
+    const std::wstring folder_ = scratch_.path();
     std::wstring child_;
     std::wstring eventName_;
     UniqueHandle release_;

@@ -10,9 +10,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BuiltPrograms.h"
 #include "LegacyInstallation.h"
+#include "RegistryValues.h"
+#include "ScratchFiles.h"
 #include "SetupStage.h"
-#include "TestEnv.h"
 #include "TreeListing.h"
 #include "UnixLinks.h"
 
@@ -21,15 +23,6 @@ namespace {
 const wchar_t kMarker[] = L"\\kit-marker.txt";
 const wchar_t kListedProfileKey[] =
     L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-1-2-3-4242";
-
-std::wstring Expanded(const std::wstring& text)
-{
-    wchar_t expanded[1024];
-    const DWORD length = ExpandEnvironmentStringsW(text.c_str(), expanded, ARRAYSIZE(expanded));
-    if (length == 0 || length > ARRAYSIZE(expanded))
-        throw std::runtime_error("cannot expand a path");
-    return expanded;
-}
 
 // Other names for folders of the prefix, and folders that stand for what a real system
 // holds, each with a marker file.
@@ -45,7 +38,7 @@ class HostileScene {
                                      L"%USERPROFILE%\\Videos", L"%USERPROFILE%\\Favorites",
                                      L"%USERPROFILE%\\Downloads", L"%PUBLIC%\\Pictures",
                                      L"%PUBLIC%\\Music", L"%PUBLIC%\\Videos"})
-            MakeFolders(Expanded(known));
+            MakeFolders(ExpandedPath(known));
         if (!SetMachineValue(kListedProfileKey, L"ProfileImagePath", REG_EXPAND_SZ,
                              L"%SystemDrive%\\kit-profiles\\kit-listed", KEY_WOW64_64KEY))
             throw std::runtime_error("cannot list a profile");
@@ -93,19 +86,15 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class SetupHostileTarget : public testing::TestWithParam<HostileCase> {
   protected:
-    static void SetUpTestSuite() { scene_ = new HostileScene(); }
-    static void TearDownTestSuite()
-    {
-        delete scene_;
-        scene_ = nullptr;
-    }
-    static HostileScene* scene_;
+    static void SetUpTestSuite() { scene_ = std::make_unique<HostileScene>(); }
+    static void TearDownTestSuite() { scene_.reset(); }
+    static std::unique_ptr<HostileScene> scene_;
 };
-HostileScene* SetupHostileTarget::scene_ = nullptr;
+std::unique_ptr<HostileScene> SetupHostileTarget::scene_;
 
 TEST_P(SetupHostileTarget, IsRefusedAndNothingElseChanges)
 {
-    const std::wstring target = Expanded(GetParam().target);
+    const std::wstring target = ExpandedPath(GetParam().target);
     const std::wstring folder = target.substr(0, target.rfind(L'\\'));
     LegacyInstallation install;
     LegacyInstallation::Options options;
@@ -113,16 +102,14 @@ TEST_P(SetupHostileTarget, IsRefusedAndNothingElseChanges)
     options.rawTarget = std::string(target.begin(), target.end());
     ASSERT_NO_THROW(install.Stage(options));
     const SetupStage stage = SetupStage::Make(L"hostile target");
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
-    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    const RecordingPackageHandler handler(stage.folder);
     // Setup's stage, the shortcut and the scheduled task it deletes change by design.
     const std::vector<std::wstring> skipped = {
         L"kit-tests", L"ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Quorvin Utility",
         L"windows\\system32\\tasks"};
     const auto before = Snapshot(L"C:", false, skipped);
 
-    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    const CapturedRun run = stage.RunInFolder(L"/qn");
 
     const auto after = Snapshot(L"C:", false, skipped);
     ASSERT_TRUE(run.finished);

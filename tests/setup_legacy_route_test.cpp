@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "BuiltPrograms.h"
 #include "LegacyInstallation.h"
 #include "LongPaths.h"
+#include "RegistryValues.h"
+#include "ScratchFiles.h"
 #include "SetupStage.h"
 #include "Shortcut.h"
-#include "TestEnv.h"
-#include "UniqueResource.h"
+#include "Waiting.h"
+#include "WineWindowsVersion.h"
 
 namespace {
 
@@ -92,14 +95,12 @@ TEST_P(SetupLegacyRoute, TakesTheEarlierInstallationApart)
     LegacyInstallation install;
     ASSERT_NO_THROW(install.Stage(c.options));
     const SetupStage stage = SetupStage::Make(L"legacy route");
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
-    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    const RecordingPackageHandler handler(stage.folder);
     std::unique_ptr<ScopedWindowsVersion> version;
     if (!vista)
         version = std::make_unique<ScopedWindowsVersion>(L"Setup.exe", c.windowsVersion);
 
-    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    const CapturedRun run = stage.RunInFolder(L"/qn");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(run.lines.size(), KestruneLines(run).size()) << "nothing but tagged lines";
@@ -130,9 +131,10 @@ TEST_P(SetupLegacyRoute, TakesTheEarlierInstallationApart)
     EXPECT_FALSE(MachineKeyExists(install.uninstallKey() + L"\\Components"));
 
     // And the new package is opened with Setup's command line.
-    const std::wstring log = recorder + L".log";
+    const std::wstring log = handler.log();
     ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(log).size() >= 2; }, 20000));
-    EXPECT_EQ(L"\"" + recorder + L"\" /i \"" + stage.package + L"\" /qn", ReadLogLines(log)[0]);
+    EXPECT_EQ(L"\"" + handler.recorder() + L"\" /i \"" + stage.package + L"\" /qn",
+              ReadLogLines(log)[0]);
 }
 
 LegacyInstallation::Options Version(const wchar_t* version)
@@ -196,9 +198,12 @@ class ScopedCommonPrograms {
     {
         for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
             for (const wchar_t* key : {kUserShellFolders, kShellFolders}) {
-                saved_.push_back(ReadValue(view, key));
+                const RegValue value = ReadMachineValue(key, kValue, view);
+                if (!value.exists)
+                    throw std::runtime_error("cannot read where the Programs folder is");
+                saved_.push_back(Saved{view, key, value});
                 const DWORD type = key == kUserShellFolders ? REG_EXPAND_SZ : REG_SZ;
-                if (!WriteValue(view, key, type, folder))
+                if (!SetMachineValue(key, kValue, type, folder, view))
                     throw std::runtime_error("cannot move the Programs folder");
             }
         }
@@ -206,7 +211,7 @@ class ScopedCommonPrograms {
     ~ScopedCommonPrograms()
     {
         for (const Saved& saved : saved_)
-            WriteValue(saved.view, saved.key, saved.type, saved.text);
+            WriteMachineValue(saved.key, kValue, saved.value, saved.view);
     }
     ScopedCommonPrograms(const ScopedCommonPrograms&) = delete;
     ScopedCommonPrograms& operator=(const ScopedCommonPrograms&) = delete;
@@ -221,34 +226,8 @@ class ScopedCommonPrograms {
     struct Saved {
         REGSAM view;
         const wchar_t* key;
-        DWORD type;
-        std::wstring text;
+        RegValue value;
     };
-    static Saved ReadValue(REGSAM view, const wchar_t* key)
-    {
-        Saved saved{view, key, REG_SZ, L""};
-        UniqueRegKey handle;
-        wchar_t text[1024] = {};
-        DWORD size = sizeof(text) - sizeof(wchar_t);
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | view, handle.put()) !=
-                ERROR_SUCCESS ||
-            RegQueryValueExW(handle.get(), kValue, nullptr, &saved.type,
-                             reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS)
-            throw std::runtime_error("cannot read where the Programs folder is");
-        saved.text = text;
-        return saved;
-    }
-    static bool WriteValue(REGSAM view, const wchar_t* key, DWORD type, const std::wstring& text)
-    {
-        UniqueRegKey handle;
-        return RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE | view, handle.put()) ==
-                   ERROR_SUCCESS &&
-               RegSetValueExW(handle.get(), kValue, 0, type,
-                              reinterpret_cast<const BYTE*>(text.c_str()),
-                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) ==
-                   ERROR_SUCCESS;
-    }
-
     std::vector<Saved> saved_;
 };
 
@@ -257,24 +236,23 @@ class ScopedCommonPrograms {
 // another program. That path counts as no shortcut: only the uninstall entry goes.
 TEST(SetupLegacyRouteShortcutPath, ThatDoesNotFitCountsAsNoShortcut)
 {
-    const std::wstring base = MakeScratchFolder(L"legacy programs");
-    const std::wstring programs = MakeDeepFolder(base, 240, 40);
+    const ScratchFolder base(L"legacy programs");
+    const std::wstring programs = MakeDeepFolder(base.path(), 240, 40);
     ScopedCommonPrograms moved(programs);
     LegacyInstallation install;
     LegacyInstallation::Options options;
     options.shortcut = Shortcut::None;
     ASSERT_NO_THROW(install.Stage(options));
     ASSERT_EQ(programs + L"\\Quorvin Utility", install.shortcutFolder());
-    const std::wstring otherFolder = MakeScratchFolder(L"legacy other program");
+    const ScratchFolder otherScratch(L"legacy other program");
+    const std::wstring& otherFolder = otherScratch.path();
     WriteTextFile(otherFolder + L"\\Other.exe", "another program");
     const std::wstring otherShortcut = install.shortcutFolder() + L"\\Va";
     ASSERT_TRUE(CreateShortcut(otherShortcut, otherFolder + L"\\Other.exe"));
 
     const SetupStage stage = SetupStage::Make(L"legacy programs setup");
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
-    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
-    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    const RecordingPackageHandler handler(stage.folder);
+    const CapturedRun run = stage.RunInFolder(L"/qn");
 
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
@@ -296,9 +274,6 @@ TEST(SetupLegacyRouteShortcutPath, ThatDoesNotFitCountsAsNoShortcut)
         EXPECT_TRUE(install.runValueExists(name)) << name;
     EXPECT_TRUE(PathExists(install.folder()));
     EXPECT_FALSE(MachineKeyExists(install.uninstallKey()));
-
-    RemoveTree(otherFolder);
-    RemoveTree(base);
 }
 
 } // namespace

@@ -2,26 +2,22 @@
 // installed with msiexec in the prefix, whose uninstall entry tells the version.
 #include <gtest/gtest.h>
 
+#include "BuiltPrograms.h"
+#include "RegistryValues.h"
+#include "ScratchFiles.h"
 #include "SetupStage.h"
-#include "TestEnv.h"
+#include "UnixPaths.h"
+#include "Waiting.h"
 
 namespace {
 
 const wchar_t kEarlierProductCode[] = L"{5D1C7B20-93E4-4F6A-8B2D-71C0E9A4F356}";
-const wchar_t kNewProductCode[] = L"{A4E2B7C1-6D3F-4B8A-9E15-C07D2F81B364}";
 const wchar_t kEarlierFolder[] = L"C:\\Program Files (x86)\\Quorvin\\Vantrelo 2.0";
-const wchar_t kNewReadMe[] = L"C:\\Program Files (x86)\\Quorvin\\Vantrelo 2.1\\ReadMe.txt";
 const std::wstring kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::wstring EarlierPackage() { return WindowsPathOf(KIT_EARLIER_PACKAGE); }
 std::wstring EarlierEntry() { return kUninstall + kEarlierProductCode; }
 std::wstring EarlierReadMe() { return std::wstring(kEarlierFolder) + L"\\ReadMe.txt"; }
-
-bool NewVersionInstalled()
-{
-    return PathExists(kNewReadMe) &&
-           ReadMachineValue(kUninstall + kNewProductCode, L"DisplayVersion").exists;
-}
 
 // Leaves the machine without either package, whatever the test got to.
 class InstallationsRemoved {
@@ -37,11 +33,8 @@ class InstallationsRemoved {
             RunMsiexec(std::wstring(L"/x ") + kEarlierProductCode + L" /qn");
         // The installer leaves the vendor's folder behind, empty.
         RemoveDirectoryW(L"C:\\Program Files (x86)\\Quorvin");
-        if (!stageFolder.empty())
-            RemoveTree(stageFolder);
     }
     bool newVersionOpened = false;
-    std::wstring stageFolder;
 };
 
 struct RouteCase {
@@ -58,6 +51,8 @@ class SetupMsiRoute : public testing::TestWithParam<RouteCase> {};
 TEST_P(SetupMsiRoute, RemovesTheEarlierPackageThenOpensTheNewOne)
 {
     const RouteCase& c = GetParam();
+    // Setup's stage goes after the installations, whose installer may still read from it.
+    const SetupStage stage = SetupStage::Make(L"msi route");
     InstallationsRemoved cleanup;
     ASSERT_EQ(0u, RunMsiexec(L"/i \"" + EarlierPackage() + L"\" /qn"));
     ASSERT_TRUE(PathExists(EarlierReadMe()));
@@ -69,13 +64,11 @@ TEST_P(SetupMsiRoute, RemovesTheEarlierPackageThenOpensTheNewOne)
 
     // A program named like msiexec beside Setup, in its current folder, must not be the one
     // that is started.
-    const SetupStage stage = SetupStage::Make(L"msi route");
-    cleanup.stageFolder = stage.folder;
     const std::wstring planted = stage.folder + L"\\msiexec.exe";
     CopyFileOrFail(StandInExe(L"Recorder.exe"), planted);
 
     cleanup.newVersionOpened = true;
-    const CapturedRun run = RunCaptured(L"\"" + stage.exe + L"\" /qn", stage.folder);
+    const CapturedRun run = stage.RunInFolder(L"/qn");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
 

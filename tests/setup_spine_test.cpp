@@ -2,16 +2,16 @@
 // new package.
 #include <gtest/gtest.h>
 
+#include "BuiltPrograms.h"
 #include "LongPaths.h"
+#include "ScratchFiles.h"
 #include "SetupStage.h"
-#include "TestEnv.h"
+#include "Waiting.h"
+#include "WineWindowsVersion.h"
 
 #include <memory>
 
 namespace {
-
-const wchar_t kNewProductCode[] = L"{A4E2B7C1-6D3F-4B8A-9E15-C07D2F81B364}";
-const wchar_t kNewReadMe[] = L"C:\\Program Files (x86)\\Quorvin\\Vantrelo 2.1\\ReadMe.txt";
 
 std::vector<std::wstring> ExpectedLines(const std::wstring& package)
 {
@@ -21,17 +21,17 @@ std::vector<std::wstring> ExpectedLines(const std::wstring& package)
 // Setup with the package handler replaced by the recorder: what it hands over.
 struct RecordedOpen {
     CapturedRun run;
+    std::wstring recorder;
     std::vector<std::wstring> starts;
 };
 
 RecordedOpen RunWithRecordingHandler(const SetupStage& stage, const std::wstring& arguments)
 {
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
-    ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+    const RecordingPackageHandler handler(stage.folder);
     RecordedOpen result;
+    result.recorder = handler.recorder();
     result.run = stage.Run(arguments);
-    const std::wstring log = recorder + L".log";
+    const std::wstring log = handler.log();
     // The recorder's log: its command line, then its show command, for each start.
     WaitUntil([&] { return ReadLogLines(log).size() >= 2; }, 20000);
     result.starts = ReadLogLines(log);
@@ -64,15 +64,7 @@ TEST(SetupSpine, NoEarlierInstallationTracesAndInstallsThePackageWithItsCommandL
     EXPECT_EQ(run.lines.size(), KestruneLines(run).size()) << "nothing but tagged lines";
 
     // "/qn" reached msiexec: the package installs without any dialog.
-    const bool installed = WaitUntil(
-        [] {
-            return PathExists(kNewReadMe) &&
-                   ReadMachineValue(std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
-                                                 L"\\Uninstall\\") + kNewProductCode,
-                                    L"DisplayVersion").exists;
-        },
-        90000);
-    EXPECT_TRUE(installed);
+    EXPECT_TRUE(WaitUntil(NewVersionInstalled, 90000));
     EXPECT_EQ(0u, RunMsiexec(std::wstring(L"/x ") + kNewProductCode + L" /qn"));
     EXPECT_FALSE(PathExists(kNewReadMe));
 }
@@ -91,8 +83,8 @@ TEST_P(SetupCommandLine, IsHandedToThePackageUnchanged)
 
     EXPECT_EQ(0u, opened.run.exitCode);
     ASSERT_EQ(2u, opened.starts.size());
-    const std::wstring recorder = stage.folder + L"\\Recorder.exe";
-    EXPECT_EQ(L"\"" + recorder + L"\" /i \"" + stage.package + L"\" " + GetParam().handedOn,
+    EXPECT_EQ(L"\"" + opened.recorder + L"\" /i \"" + stage.package + L"\" " +
+                  GetParam().handedOn,
               opened.starts[0]);
     EXPECT_EQ(L"5", opened.starts[1]) << "opened with SW_SHOW";
 }
@@ -189,20 +181,21 @@ class SetupModuleName : public testing::TestWithParam<ModuleNameCase> {};
 
 TEST_P(SetupModuleName, ThatFillsItsBufferOpensNoPackage)
 {
-    const std::wstring base = MakeScratchFolder(L"spine deep");
-    const std::wstring folder = MakeDeepFolder(base, GetParam().nameLength - 10, 100);
+    const ScratchFolder base(L"spine deep");
+    const std::wstring folder = MakeDeepFolder(base.path(), GetParam().nameLength - 10, 100);
     const std::wstring exe = folder + L"\\Setup.exe";
     CopyFileOrFail(SetupExe(), ExtendedPath(exe));
     const std::wstring above = ParentOf(folder) + L"\\data";
-    CreateDirectoryW(ExtendedPath(above).c_str(), nullptr);
+    MakeFolder(above);
     CopyFileOrFail(SamplePackage(), ExtendedPath(above + L"\\409.msi"));
-    const std::wstring recorder = MakeScratchFolder(L"spine deep handler") + L"\\Recorder.exe";
-    CopyFileOrFail(StandInExe(L"Recorder.exe"), recorder);
+    const ScratchFolder handlerFolder(L"spine deep handler");
     CapturedRun run;
+    std::wstring log;
     {
-        ScopedPackageHandler handler(L"\"" + recorder + L"\" /i \"%1\" %*");
+        const RecordingPackageHandler handler(handlerFolder.path());
+        log = handler.log();
         run = RunCapturedAtLongPath(exe, L" /qn");
-        WaitUntil([&] { return !ProgramRunning(recorder); }, 20000);
+        WaitUntil([&] { return !ProgramRunning(handler.recorder()); }, 20000);
     }
 
     ASSERT_TRUE(run.started);
@@ -210,15 +203,8 @@ TEST_P(SetupModuleName, ThatFillsItsBufferOpensNoPackage)
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ((std::vector<std::wstring>{L"Start Kestrune\n", L"Install new version\n"}),
               KestruneLines(run));
-    EXPECT_EQ(std::vector<std::wstring>{}, ReadLogLines(recorder + L".log"))
+    EXPECT_EQ(std::vector<std::wstring>{}, ReadLogLines(log))
         << "no package is opened";
-
-    WaitUntil(
-        [&] {
-            RemoveTree(ExtendedPath(base));
-            return !PathExists(base);
-        },
-        10000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +222,8 @@ class OsTest : public testing::TestWithParam<OsCase> {};
 
 TEST_P(OsTest, VistaOrLaterFollowsTheReportedMajorVersion)
 {
-    const std::wstring probe = MakeScratchFolder(L"os-probe") + L"\\OsProbe.exe";
+    const ScratchFolder folder(L"os-probe");
+    const std::wstring probe = folder.path() + L"\\OsProbe.exe";
     CopyFileOrFail(StandInExe(L"OsProbe.exe"), probe);
     std::unique_ptr<ScopedWindowsVersion> version;
     if (*GetParam().wineVersion)

@@ -10,7 +10,8 @@
 
 #include "LegacyInstallation.h"
 #include "ScheduledTasks.h"
-#include "TestEnv.h"
+#include "RegistryValues.h"
+#include "ScratchFiles.h"
 #include "UniqueResource.h"
 
 namespace {

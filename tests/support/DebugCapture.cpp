@@ -2,11 +2,16 @@
 
 #include <winternl.h>
 
+#include "ExtraOwners.h"
+#include "UniqueResource.h"
+
 namespace {
 
 // The loader breakpoint of a 32-bit debuggee on 64-bit Windows, which follows the ordinary
 // one (STATUS_WX86_BREAKPOINT). Wine sends the ordinary one alone.
 const DWORD kWow64Breakpoint = 0x4000001F;
+// The exit code of a debuggee that the capture ended.
+const UINT kTerminatedExitCode = 0xDEAD;
 
 std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info)
 {
@@ -46,7 +51,7 @@ void FollowDebuggee(HANDLE process, DWORD timeoutMs, CapturedRun& run)
         DEBUG_EVENT event = {};
         if (!WaitForDebugEvent(&event, 200)) {
             if (!terminated && GetTickCount64() > deadline) {
-                TerminateProcess(process, 0xDEAD);
+                TerminateProcess(process, kTerminatedExitCode);
                 terminated = true;
             }
             continue;
@@ -54,14 +59,15 @@ void FollowDebuggee(HANDLE process, DWORD timeoutMs, CapturedRun& run)
         DWORD continueStatus = DBG_CONTINUE;
         bool done = false;
         switch (event.dwDebugEventCode) {
-        case CREATE_PROCESS_DEBUG_EVENT:
-            if (event.u.CreateProcessInfo.hFile)
-                CloseHandle(event.u.CreateProcessInfo.hFile);
+        case CREATE_PROCESS_DEBUG_EVENT: {
+            // The debugger is handed each image file's handle, its own to close.
+            const UniqueHandle image(event.u.CreateProcessInfo.hFile);
             break;
-        case LOAD_DLL_DEBUG_EVENT:
-            if (event.u.LoadDll.hFile)
-                CloseHandle(event.u.LoadDll.hFile);
+        }
+        case LOAD_DLL_DEBUG_EVENT: {
+            const UniqueHandle image(event.u.LoadDll.hFile);
             break;
+        }
         case OUTPUT_DEBUG_STRING_EVENT:
             run.lines.push_back(ReadDebugString(process, event.u.DebugString));
             break;
@@ -99,12 +105,12 @@ CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& wor
                         workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
                         &info))
         return run;
+    const UniqueHandle process(info.hProcess);
+    const UniqueHandle thread(info.hThread);
     run.started = true;
     run.processId = info.dwProcessId;
 
-    FollowDebuggee(info.hProcess, timeoutMs, run);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    FollowDebuggee(process.get(), timeoutMs, run);
     return run;
 }
 
@@ -136,6 +142,16 @@ template <typename F> F NtdllFunction(const char* name)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
 }
 
+struct ProcessParametersTraits : NullIsNone<RTL_USER_PROCESS_PARAMETERS*> {
+    static void close(RTL_USER_PROCESS_PARAMETERS* parameters)
+    {
+        static const auto destroy =
+            NtdllFunction<DestroyProcessParameters>("RtlDestroyProcessParameters");
+        destroy(parameters);
+    }
+};
+using UniqueProcessParameters = UniqueResource<ProcessParametersTraits>;
+
 UNICODE_STRING CountedString(std::wstring& text)
 {
     UNICODE_STRING counted;
@@ -166,33 +182,34 @@ CapturedRun RunCapturedAtLongPath(const std::wstring& exe, const std::wstring& a
     UNICODE_STRING commandLine = CountedString(commandText);
     UNICODE_STRING ntPath = CountedString(ntPathText);
 
-    wchar_t* environment = GetEnvironmentStringsW();
-    RTL_USER_PROCESS_PARAMETERS* parameters = nullptr;
-    const NTSTATUS made =
-        createParameters(&parameters, &image, nullptr, nullptr, &commandLine, environment,
-                         nullptr, nullptr, nullptr, nullptr, kParametersNormalized);
-    FreeEnvironmentStringsW(environment);
-    if (made != 0)
-        return run;
+    UniqueProcessParameters parameters;
+    {
+        const UniqueEnvironmentBlock environment(GetEnvironmentStringsW());
+        if (createParameters(parameters.put(), &image, nullptr, nullptr, &commandLine,
+                             environment.get(), nullptr, nullptr, nullptr, nullptr,
+                             kParametersNormalized) != 0)
+            return run;
+    }
     // The process is created with its first thread suspended.
     UserProcessInformation info = {};
     info.length = sizeof(info);
-    const NTSTATUS created = createProcess(&ntPath, OBJ_CASE_INSENSITIVE, parameters, nullptr,
-                                           nullptr, nullptr, FALSE, nullptr, nullptr, &info);
-    destroyParameters(parameters);
+    const NTSTATUS created = createProcess(&ntPath, OBJ_CASE_INSENSITIVE, parameters.get(),
+                                           nullptr, nullptr, nullptr, FALSE, nullptr, nullptr,
+                                           &info);
+    parameters.reset();
     if (created != 0)
         return run;
+    const UniqueHandle process(info.process);
+    const UniqueHandle thread(info.thread);
 
-    const DWORD processId = GetProcessId(info.process);
-    if (DebugActiveProcess(processId)) {
-        run.started = true;
-        run.processId = processId;
-        ResumeThread(info.thread);
-        FollowDebuggee(info.process, timeoutMs, run);
-    } else {
-        TerminateProcess(info.process, 0xDEAD);
+    const DWORD processId = GetProcessId(process.get());
+    if (!DebugActiveProcess(processId)) {
+        TerminateProcess(process.get(), kTerminatedExitCode);
+        return run;
     }
-    CloseHandle(info.thread);
-    CloseHandle(info.process);
+    run.started = true;
+    run.processId = processId;
+    ResumeThread(thread.get());
+    FollowDebuggee(process.get(), timeoutMs, run);
     return run;
 }

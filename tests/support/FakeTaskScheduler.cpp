@@ -172,12 +172,12 @@ HRESULT WINAPI CreateFakeScheduler(REFCLSID clsid, LPUNKNOWN outer, DWORD contex
 } // namespace
 
 ScopedFakeTaskScheduler::ScopedFakeTaskScheduler(const FakeSchedulerAnswers& answers)
-    : state_(new State(answers))
+    : state_(std::make_unique<State>(answers))
 {
     if (g_fake)
         throw std::logic_error("one fake Task Scheduler at a time");
-    state_->patch.reset(new ScopedImportPatch("ole32.dll", "CoCreateInstance",
-                                              reinterpret_cast<void*>(CreateFakeScheduler)));
+    state_->patch = std::make_unique<ScopedImportPatch>(
+        "ole32.dll", "CoCreateInstance", reinterpret_cast<void*>(CreateFakeScheduler));
     g_createInstance = state_->patch->original<decltype(&CoCreateInstance)>();
     g_fake = state_.get();
 }

@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
+#include "BuiltPrograms.h"
+#include "RegistryValues.h"
 #include "ScheduledTasks.h"
+#include "ScratchFiles.h"
 #include "Shortcut.h"
 
 const wchar_t* const LegacyInstallation::kRunKey =
@@ -20,11 +23,12 @@ void Check(bool done, const char* what)
         throw std::runtime_error(what);
 }
 
-void WriteFileWithAttributes(const std::wstring& path, DWORD attributes)
-{
-    WriteTextFile(path, "earlier version\r\n");
-    SetFileAttributesW(path.c_str(), attributes);
-}
+const char kFileText[] = "earlier version\r\n";
+const DWORD kTrayStopMs = 5000;
+const DWORD kTrayStartMs = 2000;
+const DWORD kTraySettleMs = 300;
+// How long a look at the tray program gives it to finish ending.
+const DWORD kTrayExitMs = 200;
 
 } // namespace
 
@@ -50,10 +54,10 @@ void LegacyInstallation::Stage(const Options& options)
     CreateDirectoryW((folder_ + L"\\Data").c_str(), nullptr);
     CreateDirectoryW((folder_ + L"\\Data\\Skins").c_str(), nullptr);
     CreateDirectoryW((folder_ + L"\\Help").c_str(), nullptr);
-    WriteFileWithAttributes(folder_ + L"\\Data\\settings.ini", FILE_ATTRIBUTE_NORMAL);
-    WriteFileWithAttributes(folder_ + L"\\Data\\Skins\\blue.skin", FILE_ATTRIBUTE_READONLY);
-    WriteFileWithAttributes(folder_ + L"\\Help\\manual.txt",
-                            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    WriteTextFile(folder_ + L"\\Data\\settings.ini", kFileText, FILE_ATTRIBUTE_NORMAL);
+    WriteTextFile(folder_ + L"\\Data\\Skins\\blue.skin", kFileText, FILE_ATTRIBUTE_READONLY);
+    WriteTextFile(folder_ + L"\\Help\\manual.txt", kFileText,
+                  FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     const std::wstring tray = folder_ + L"\\Vantrelo.exe";
     CopyFileOrFail(options.tray64Bit ? StandIn64Exe(L"Sleeper.exe") : StandInExe(L"Sleeper.exe"),
                    tray);
@@ -93,15 +97,11 @@ void LegacyInstallation::Stage(const Options& options)
 
 LegacyInstallation::~LegacyInstallation()
 {
-    if (keep_) {
-        if (tray_)
-            CloseHandle(tray_);
+    if (keep_)
         return;
-    }
     if (tray_) {
-        TerminateProcess(tray_, 0);
-        WaitForSingleObject(tray_, 5000);
-        CloseHandle(tray_);
+        TerminateProcess(tray_.get(), 0);
+        WaitForSingleObject(tray_.get(), kTrayStopMs);
     }
     if (taskStaged_)
         DeleteRootTask(L"Vantrelo");
@@ -124,21 +124,20 @@ void LegacyInstallation::StartTray(const std::wstring& tray)
     Check(CreateProcessW(tray.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                          folder_.c_str(), &startup, &info) != FALSE,
           "tray program");
-    CloseHandle(info.hThread);
-    tray_ = info.hProcess;
+    const UniqueHandle thread(info.hThread);
+    tray_.reset(info.hProcess);
     trayProcessId_ = info.dwProcessId;
-    WaitForInputIdle(tray_, 2000);
-    Sleep(300);
-
+    WaitForInputIdle(tray_.get(), kTrayStartMs);
+    Sleep(kTraySettleMs);
 }
 
 bool LegacyInstallation::trayRunning() const { return trayExitCode() == STILL_ACTIVE; }
 
 DWORD LegacyInstallation::trayExitCode() const
 {
-    WaitForSingleObject(tray_, 200);
+    WaitForSingleObject(tray_.get(), kTrayExitMs);
     DWORD exitCode = 0;
-    GetExitCodeProcess(tray_, &exitCode);
+    GetExitCodeProcess(tray_.get(), &exitCode);
     return exitCode;
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "TestEnv.h"
+#include "UniqueResource.h"
 
 // An earlier installation of the product as its old non-Windows-Installer setup left it:
 // an uninstall entry with a subkey, an installation folder under Program Files with nested
@@ -58,7 +58,7 @@ class LegacyInstallation {
     std::wstring folder_;
     std::wstring shortcutFolder_;
     std::wstring shortcutFileName_;
-    HANDLE tray_ = nullptr;
+    UniqueHandle tray_;
     DWORD trayProcessId_ = 0;
     bool taskStaged_ = false;
     bool keep_ = false;

@@ -8,7 +8,11 @@
 
 #include "UniqueResource.h"
 
-std::wstring ExtendedPath(const std::wstring& path) { return L"\\\\?\\" + path; }
+std::wstring ExtendedPath(const std::wstring& path)
+{
+    static const std::wstring kPrefix = L"\\\\?\\";
+    return path.compare(0, kPrefix.size(), kPrefix) == 0 ? path : kPrefix + path;
+}
 
 std::wstring MakeDeepFolder(const std::wstring& parent, size_t length, size_t lastNameLength)
 {

@@ -3,7 +3,9 @@
 
 // Folders and programs deeper than MAX_PATH, reached through "\\?\" paths.
 
-// `path` in the form that the file functions take beyond MAX_PATH.
+// The full path `path` in the form that the file functions take beyond MAX_PATH, and take
+// literally (a name that ends in a dot or a blank stays as it is). A path in that form
+// already is returned as it is.
 std::wstring ExtendedPath(const std::wstring& path);
 
 // Makes a chain of folders below the existing folder `parent` and returns the last one,

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "ComApartment.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -21,9 +22,6 @@ class RootFolderSession {
   public:
     RootFolderSession()
     {
-        // A thread that is in an apartment already keeps it.
-        const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        uninitialize_ = SUCCEEDED(init);
         ComPtr<ITaskService> service;
         result_ = CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_ITaskService, service.put_void());
@@ -35,12 +33,6 @@ class RootFolderSession {
         if (SUCCEEDED(result_))
             result_ = service->GetFolder(root.get(), folder_.put());
     }
-    ~RootFolderSession()
-    {
-        folder_.reset();
-        if (uninitialize_)
-            CoUninitialize();
-    }
     RootFolderSession(const RootFolderSession&) = delete;
     RootFolderSession& operator=(const RootFolderSession&) = delete;
 
@@ -48,7 +40,8 @@ class RootFolderSession {
     ITaskFolder* folder() const { return folder_.get(); }
 
   private:
-    bool uninitialize_ = false;
+    // The apartment outlives the folder, which is released first.
+    ScopedComApartment apartment_{COINIT_MULTITHREADED};
     HRESULT result_ = E_FAIL;
     ComPtr<ITaskFolder> folder_;
 };

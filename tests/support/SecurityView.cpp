@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "ExtraOwners.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -27,12 +28,10 @@ PSID ReadTokenUser(TokenUserBuffer& buffer)
 
 std::wstring SidString(PSID sid)
 {
-    LPWSTR text = nullptr;
-    if (!sid || !ConvertSidToStringSidW(sid, &text))
+    UniqueLocalBlock<LPWSTR> text;
+    if (!sid || !ConvertSidToStringSidW(sid, text.put()))
         return std::wstring();
-    std::wstring result = text;
-    LocalFree(text);
-    return result;
+    return text.get();
 }
 
 DWORD DescriptorView::AllowedMask(const std::wstring& sid) const
@@ -93,12 +92,10 @@ DescriptorView ReadDescriptor(const std::wstring& path)
         }
     }
 
-    LPWSTR sddl = nullptr;
+    UniqueLocalBlock<LPWSTR> sddl;
     if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, what,
-                                                             &sddl, nullptr)) {
-        view.sddl = sddl;
-        LocalFree(sddl);
-    }
+                                                             sddl.put(), nullptr))
+        view.sddl = sddl.get();
     return view;
 }
 

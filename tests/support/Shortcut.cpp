@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include "ComApartment.h"
+#include "UniqueResource.h"
+
 namespace {
 
 void Put32(std::vector<unsigned char>& out, unsigned value)
@@ -24,22 +27,14 @@ void Patch32(std::vector<unsigned char>& out, size_t at, unsigned value)
 
 bool CreateShortcut(const std::wstring& path, const std::wstring& target)
 {
-    const HRESULT init = CoInitialize(nullptr);
-    bool saved = false;
-    IShellLinkW* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
-        IPersistFile* file = nullptr;
-        if (SUCCEEDED(link->SetPath(target.c_str())) &&
-            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            saved = SUCCEEDED(file->Save(path.c_str(), TRUE));
-            file->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return saved;
+    const ScopedComApartment apartment(COINIT_APARTMENTTHREADED);
+    ComPtr<IShellLinkW> link;
+    ComPtr<IPersistFile> file;
+    return SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IShellLinkW, link.put_void())) &&
+           SUCCEEDED(link->SetPath(target.c_str())) &&
+           SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put_void())) &&
+           SUCCEEDED(file->Save(path.c_str(), TRUE));
 }
 
 bool WriteRawShortcut(const std::wstring& path, const std::string& storedTarget)
@@ -78,13 +73,12 @@ bool WriteRawShortcut(const std::wstring& path, const std::string& storedTarget)
     Patch32(bytes, infoStart, static_cast<unsigned>(bytes.size() - infoStart));
     Put32(bytes, 0); // terminal extra-data block
 
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) && written == bytes.size();
-    CloseHandle(file);
-    return ok;
+    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) &&
+           written == bytes.size();
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "UniqueResource.h"
+
 namespace {
 
 LPTHREAD_START_ROUTINE volatile g_watchedRoutine = nullptr;
@@ -65,11 +67,8 @@ DWORD LastWatchedThreadId() { return static_cast<DWORD>(g_lastWatchedThreadId); 
 
 bool ThreadObjectExists(DWORD threadId)
 {
-    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, threadId);
-    if (!thread)
-        return false;
-    CloseHandle(thread);
-    return true;
+    const UniqueHandle thread(OpenThread(SYNCHRONIZE, FALSE, threadId));
+    return static_cast<bool>(thread);
 }
 
 size_t OwnHandleCount()

@@ -2,16 +2,11 @@
 
 #include <windows.h>
 
+#include "LongPaths.h"
 #include "SecurityView.h"
 #include "UniqueResource.h"
 
 namespace {
-
-// Literal paths, so that names ending in dots or blanks are read as they are.
-std::wstring Literal(const std::wstring& path)
-{
-    return path.compare(0, 4, L"\\\\?\\") == 0 ? path : L"\\\\?\\" + path;
-}
 
 bool IsSkipped(const std::wstring& relative, const std::vector<std::wstring>& skipped)
 {
@@ -22,12 +17,13 @@ bool IsSkipped(const std::wstring& relative, const std::vector<std::wstring>& sk
     return false;
 }
 
+// Paths are read literally, so that names ending in dots or blanks are read as they are.
 template <typename Visit>
 void Walk(const std::wstring& root, const std::wstring& relative, const Visit& visit)
 {
     WIN32_FIND_DATAW entry;
     const std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
-    UniqueFindHandle listing(FindFirstFileW(Literal(folder + L"\\*").c_str(), &entry));
+    UniqueFindHandle listing(FindFirstFileW(ExtendedPath(folder + L"\\*").c_str(), &entry));
     if (!listing)
         return;
     do {
@@ -46,7 +42,7 @@ void Walk(const std::wstring& root, const std::wstring& relative, const Visit& v
 std::wstring Describe(const std::wstring& path, bool withSecurity)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExW(Literal(path).c_str(), GetFileExInfoStandard, &data);
+    GetFileAttributesExW(ExtendedPath(path).c_str(), GetFileExInfoStandard, &data);
     std::wstring text = std::to_wstring(data.dwFileAttributes) + L" " +
                         std::to_wstring(data.nFileSizeLow) + L" " +
                         std::to_wstring(data.ftLastWriteTime.dwHighDateTime) + L":" +

@@ -4,8 +4,10 @@
 
 #include <stdexcept>
 
-#include "TestEnv.h"
+#include "ScratchFiles.h"
 #include "UniqueResource.h"
+#include "UnixPaths.h"
+#include "Waiting.h"
 
 namespace {
 
@@ -42,12 +44,6 @@ void RemoveLink(const std::wstring& unixLink, const std::wstring& windowsLink)
     WaitUntil([&] { return !PathExists(windowsLink); }, kLinkTimeoutMs);
 }
 
-// The paths here are plain ASCII.
-std::wstring SeenFromWindows(const std::wstring& unixPath)
-{
-    return WindowsPathOf(std::string(unixPath.begin(), unixPath.end()));
-}
-
 std::wstring PrefixDevices()
 {
     wchar_t prefix[MAX_PATH] = {};
@@ -59,28 +55,14 @@ std::wstring PrefixDevices()
 
 } // namespace
 
-std::wstring UnixPathOf(const std::wstring& path)
+ScopedUnixLink::ScopedUnixLink(const wchar_t* options, const std::wstring& link,
+                               const std::wstring& target)
+    : unixLink_(UnixPathOf(link)), link_(link)
 {
-    using ToUnix = char*(CDECL*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix)
-        throw std::runtime_error("not running under Wine");
-    UniqueHeapBlock unixPath(toUnix(path.c_str()));
-    if (!unixPath)
-        throw std::runtime_error("no Unix path");
-    const std::string narrow = static_cast<const char*>(unixPath.get());
-    return std::wstring(narrow.begin(), narrow.end());
+    MakeLink(options, UnixPathOf(target), unixLink_, link_);
 }
 
-ScopedSymbolicLink::ScopedSymbolicLink(const std::wstring& link, const std::wstring& target)
-    : unixLink_(UnixPathOf(link))
-{
-    MakeLink(L"-s ", UnixPathOf(target), unixLink_, link);
-    link_ = link;
-}
-
-ScopedSymbolicLink::~ScopedSymbolicLink() { RemoveLink(unixLink_, link_); }
+ScopedUnixLink::~ScopedUnixLink() { RemoveLink(unixLink_, link_); }
 
 ScopedFolderTurnedLink::ScopedFolderTurnedLink(const std::wstring& folder,
                                                const std::wstring& target)
@@ -100,15 +82,6 @@ ScopedFolderTurnedLink::ScopedFolderTurnedLink(const std::wstring& folder,
 
 ScopedFolderTurnedLink::~ScopedFolderTurnedLink() { RemoveLink(unixLink_, link_); }
 
-ScopedHardLink::ScopedHardLink(const std::wstring& link, const std::wstring& existing)
-    : unixLink_(UnixPathOf(link))
-{
-    MakeLink(L"", UnixPathOf(existing), unixLink_, link);
-    link_ = link;
-}
-
-ScopedHardLink::~ScopedHardLink() { RemoveLink(unixLink_, link_); }
-
 ScopedDeviceName ScopedDeviceName::DriveLetter(wchar_t letter, const std::wstring& target)
 {
     const std::wstring drive(1, static_cast<wchar_t>(towlower(letter)));
@@ -119,7 +92,7 @@ ScopedDeviceName ScopedDeviceName::Server(const std::wstring& name, const std::w
 {
     const std::wstring servers = PrefixDevices() + L"unc";
     StartUnixProgram(L"mkdir", L"-p " + Quoted(servers));
-    if (!WaitUntil([&] { return PathExists(SeenFromWindows(servers)); }, kLinkTimeoutMs))
+    if (!WaitUntil([&] { return PathExists(WindowsPathOf(servers)); }, kLinkTimeoutMs))
         throw std::runtime_error("no folder for servers");
     return ScopedDeviceName(servers + L"/" + name, target);
 }
@@ -127,9 +100,9 @@ ScopedDeviceName ScopedDeviceName::Server(const std::wstring& name, const std::w
 ScopedDeviceName::ScopedDeviceName(const std::wstring& device, const std::wstring& target)
     : device_(device)
 {
-    if (PathExists(SeenFromWindows(device_)))
+    if (PathExists(WindowsPathOf(device_)))
         throw std::runtime_error("the device name is taken");
-    MakeLink(L"-s ", UnixPathOf(target), device_, SeenFromWindows(device_));
+    MakeLink(L"-s ", UnixPathOf(target), device_, WindowsPathOf(device_));
 }
 
 ScopedDeviceName::ScopedDeviceName(ScopedDeviceName&& other) noexcept
@@ -141,5 +114,5 @@ ScopedDeviceName::ScopedDeviceName(ScopedDeviceName&& other) noexcept
 ScopedDeviceName::~ScopedDeviceName()
 {
     if (!device_.empty())
-        RemoveLink(device_, SeenFromWindows(device_));
+        RemoveLink(device_, WindowsPathOf(device_));
 }

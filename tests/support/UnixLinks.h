@@ -5,21 +5,30 @@
 // shares, made as Linux links in the test prefix. Each object removes what it made when
 // it goes. Throws std::runtime_error when the link does not appear.
 
-// A Windows path as Linux sees it (through wine_get_unix_file_name).
-std::wstring UnixPathOf(const std::wstring& path);
-
-// A symbolic link at `link` to the folder or file `target` (Windows paths). Wine lists a
-// link to a folder as a directory reparse point, a link to a file as a plain file.
-class ScopedSymbolicLink {
+// A Linux link at `link` (a Windows path), removed when the object goes.
+class ScopedUnixLink {
   public:
-    ScopedSymbolicLink(const std::wstring& link, const std::wstring& target);
-    ~ScopedSymbolicLink();
-    ScopedSymbolicLink(const ScopedSymbolicLink&) = delete;
-    ScopedSymbolicLink& operator=(const ScopedSymbolicLink&) = delete;
+    ~ScopedUnixLink();
+    ScopedUnixLink(const ScopedUnixLink&) = delete;
+    ScopedUnixLink& operator=(const ScopedUnixLink&) = delete;
+
+  protected:
+    // `options` for ln, each followed by a blank.
+    ScopedUnixLink(const wchar_t* options, const std::wstring& link, const std::wstring& target);
 
   private:
     std::wstring unixLink_;
     std::wstring link_;
+};
+
+// A symbolic link at `link` to the folder or file `target` (Windows paths). Wine lists a
+// link to a folder as a directory reparse point, a link to a file as a plain file.
+class ScopedSymbolicLink : public ScopedUnixLink {
+  public:
+    ScopedSymbolicLink(const std::wstring& link, const std::wstring& target)
+        : ScopedUnixLink(L"-s ", link, target)
+    {
+    }
 };
 
 // Turns the empty folder `folder` into a symbolic link to `target` without a rename, as
@@ -40,16 +49,12 @@ class ScopedFolderTurnedLink {
 };
 
 // A second name `link` for the existing file `existing` (Windows paths).
-class ScopedHardLink {
+class ScopedHardLink : public ScopedUnixLink {
   public:
-    ScopedHardLink(const std::wstring& link, const std::wstring& existing);
-    ~ScopedHardLink();
-    ScopedHardLink(const ScopedHardLink&) = delete;
-    ScopedHardLink& operator=(const ScopedHardLink&) = delete;
-
-  private:
-    std::wstring unixLink_;
-    std::wstring link_;
+    ScopedHardLink(const std::wstring& link, const std::wstring& existing)
+        : ScopedUnixLink(L"", link, existing)
+    {
+    }
 };
 
 // Drive `letter` ("W") as another name for the folder `target`, or every folder of

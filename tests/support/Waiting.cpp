@@ -1,0 +1,17 @@
+#include "Waiting.h"
+
+namespace {
+const DWORD kPollIntervalMs = 50;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount64() > deadline)
+            return false;
+        Sleep(kPollIntervalMs);
+    }
+}
