@@ -38,6 +38,12 @@ void MakeLink(const wchar_t* options, const std::wstring& unixTarget, const std:
         throw std::runtime_error("the link did not appear");
 }
 
+bool IsLink(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 void RemoveLink(const std::wstring& unixLink, const std::wstring& windowsLink)
 {
     StartUnixProgram(L"rm", L"-f " + Quoted(unixLink));
@@ -56,31 +62,20 @@ std::wstring PrefixDevices()
 } // namespace
 
 ScopedUnixLink::ScopedUnixLink(const wchar_t* options, const std::wstring& link,
-                               const std::wstring& target)
+                               const std::wstring& target, bool replacingFolder)
     : unixLink_(UnixPathOf(link)), link_(link)
 {
-    MakeLink(options, UnixPathOf(target), unixLink_, link_);
-}
-
-ScopedUnixLink::~ScopedUnixLink() { RemoveLink(unixLink_, link_); }
-
-ScopedFolderTurnedLink::ScopedFolderTurnedLink(const std::wstring& folder,
-                                               const std::wstring& target)
-    : unixLink_(UnixPathOf(folder)), link_(folder)
-{
-    StartUnixProgram(L"sh", L"-c \"rmdir '" + unixLink_ + L"' && ln -s '" + UnixPathOf(target) +
-                                L"' '" + unixLink_ + L"'\"");
-    if (!WaitUntil(
-            [&] {
-                const DWORD attributes = GetFileAttributesW(folder.c_str());
-                return attributes != INVALID_FILE_ATTRIBUTES &&
-                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-            },
-            kLinkTimeoutMs))
+    if (!replacingFolder) {
+        MakeLink(options, UnixPathOf(target), unixLink_, link_);
+        return;
+    }
+    StartUnixProgram(L"sh", L"-c \"rmdir '" + unixLink_ + L"' && ln " + options + L"'" +
+                                UnixPathOf(target) + L"' '" + unixLink_ + L"'\"");
+    if (!WaitUntil([&] { return IsLink(link_); }, kLinkTimeoutMs))
         throw std::runtime_error("the folder did not become a link");
 }
 
-ScopedFolderTurnedLink::~ScopedFolderTurnedLink() { RemoveLink(unixLink_, link_); }
+ScopedUnixLink::~ScopedUnixLink() { RemoveLink(unixLink_, link_); }
 
 ScopedDeviceName ScopedDeviceName::DriveLetter(wchar_t letter, const std::wstring& target)
 {

@@ -13,8 +13,10 @@ class ScopedUnixLink {
     ScopedUnixLink& operator=(const ScopedUnixLink&) = delete;
 
   protected:
-    // `options` for ln, each followed by a blank.
-    ScopedUnixLink(const wchar_t* options, const std::wstring& link, const std::wstring& target);
+    // `options` for ln, each followed by a blank. `replacingFolder`: `link` is an empty
+    // folder, removed just before the link takes its name.
+    ScopedUnixLink(const wchar_t* options, const std::wstring& link, const std::wstring& target,
+                   bool replacingFolder = false);
 
   private:
     std::wstring unixLink_;
@@ -36,16 +38,12 @@ class ScopedSymbolicLink : public ScopedUnixLink {
 // it open (setting a reparse point needs no delete access). Here a Linux program removes
 // the folder and puts the link in its place, which Wine's sharing rules do not see. The
 // link goes with the object.
-class ScopedFolderTurnedLink {
+class ScopedFolderTurnedLink : public ScopedUnixLink {
   public:
-    ScopedFolderTurnedLink(const std::wstring& folder, const std::wstring& target);
-    ~ScopedFolderTurnedLink();
-    ScopedFolderTurnedLink(const ScopedFolderTurnedLink&) = delete;
-    ScopedFolderTurnedLink& operator=(const ScopedFolderTurnedLink&) = delete;
-
-  private:
-    std::wstring unixLink_;
-    std::wstring link_;
+    ScopedFolderTurnedLink(const std::wstring& folder, const std::wstring& target)
+        : ScopedUnixLink(L"-s ", folder, target, true)
+    {
+    }
 };
 
 // A second name `link` for the existing file `existing` (Windows paths).
