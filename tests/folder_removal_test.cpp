@@ -126,6 +126,51 @@ TEST(RemoveFolder, RemovesWhatCanBeDeletedAndNeverGoesThroughALink)
     }
 }
 
+// Wine opens what a Linux link leads to even when asked for the link itself, shows a link
+// to a file as a plain file, and deletes through a link what it leads to. A link to a file
+// outside the tree, and one to an empty folder outside it, must still leave their targets
+// as they are.
+struct FollowedCase {
+    const char* name;
+    bool folder; // the link leads to an empty folder (else to a read-only file)
+};
+
+void PrintTo(const FollowedCase& c, std::ostream* out) { *out << c.name; }
+
+class RemoveFolderFollowed : public testing::TestWithParam<FollowedCase> {};
+
+TEST_P(RemoveFolderFollowed, LinkLeavesWhatItLeadsTo)
+{
+    const ScratchFolder topFolder(L"removal-followed");
+    const ScratchFolder outsideFolder(L"removal-followed-outside");
+    const std::wstring& top = topFolder.path();
+    const std::wstring& outside = outsideFolder.path();
+    std::wstring target = outside + L"\\empty";
+    if (GetParam().folder) {
+        MakeFolder(target);
+    } else {
+        target = outside + L"\\kept.dll";
+        MakeFile(target, FILE_ATTRIBUTE_READONLY);
+    }
+    MakeFile(top + L"\\plain.txt");
+    std::map<std::wstring, std::wstring> before, after;
+    {
+        const ScopedSymbolicLink link(top + L"\\link", target);
+        before = Snapshot(outside);
+
+        RemoveWithProbe(top);
+
+        after = Snapshot(outside);
+    }
+    EXPECT_EQ(std::vector<std::wstring>{}, Differences(before, after));
+    EXPECT_FALSE(PathExists(top + L"\\plain.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveFolderFollowed,
+    testing::Values(FollowedCase{"ToAFile", false}, FollowedCase{"ToAnEmptyFolder", true}),
+    [](const testing::TestParamInfo<FollowedCase>& info) { return std::string(info.param.name); });
+
 // --- Refused and processed paths ---------------------------------------------------
 
 struct PathCase {
@@ -522,6 +567,48 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TurnCase{"NamedFolderBeforeListing", true},
                     TurnCase{"InnerFolderBeforeOwnerChange", false}),
     [](const testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
+// A link in the tree is deleted by its whole path once its hold is closed. Its folder is
+// still held, but holding stops neither the link's deletion by its owner nor, once the
+// folder is empty, a reparse point set on the folder in place: the whole path then leads
+// wherever the new junction points, and the deletion reaches a like-named entry there
+// (Windows: an empty folder or a link for RemoveDirectoryW; any file for DeleteFileW on a
+// file reparse point such as an AF_UNIX socket, which no privilege is needed for).
+TEST(RemoveFolder, LinkDeletedByItsPathNeverReachesOutsideTheTree)
+{
+    const ScratchFolder topFolder(L"removal-link-path");
+    const ScratchFolder decoyFolder(L"removal-link-path-decoy");
+    // Stands for "C:\": "victim\Config.Msi" for an empty folder there.
+    const ScratchFolder victimFolder(L"removal-link-path-victim");
+    const std::wstring& top = topFolder.path();
+    const std::wstring& decoy = decoyFolder.path();
+    const std::wstring& victim = victimFolder.path();
+    MakeFile(decoy + L"\\kept.txt");
+    MakeFolder(victim + L"\\gate");
+    const auto victimBefore = Snapshot(victim);
+    const std::wstring folder = top + L"\\sub";
+    MakeFolder(folder);
+    auto link = std::make_unique<ScopedSymbolicLink>(folder + L"\\gate", decoy);
+    std::unique_ptr<ScopedFolderTurnedLink> turned;
+
+    RemovalMoments moments;
+    moments.removeByName = [&](const std::wstring& path) {
+        if (turned || path != folder + L"\\gate")
+            return;
+        // The link's owner deletes it, and the folder, now empty, becomes a junction.
+        link.reset();
+        turned = std::make_unique<ScopedFolderTurnedLink>(folder, victim);
+    };
+    {
+        const ScopedRemovalWatch watch(moments);
+        RemoveFolder(top.c_str());
+    }
+    const auto victimAfter = Snapshot(victim);
+    turned.reset();
+    link.reset();
+
+    EXPECT_EQ(std::vector<std::wstring>{}, Differences(victimBefore, victimAfter));
+}
 
 // --- An entry whose DACL refuses the administrator -----------------------------------------
 // Its DACL keeps even an administrator from reading it, or from deleting it too, until it

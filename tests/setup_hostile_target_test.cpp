@@ -32,7 +32,8 @@ class HostileScene {
     {
         for (const wchar_t* folder :
              {L"C:\\windows\\kit-inside", L"C:\\users\\kit-other-user\\Documents",
-              L"C:\\kit-profiles\\kit-listed\\AppData"})
+              L"C:\\users\\kit-other-user\\AppData\\Roaming",
+              L"C:\\windows\\system32\\kit-inside", L"C:\\kit-profiles\\kit-listed\\AppData"})
             MakeFolders(folder);
         for (const wchar_t* known : {L"%USERPROFILE%\\Pictures", L"%USERPROFILE%\\Music",
                                      L"%USERPROFILE%\\Videos", L"%USERPROFILE%\\Favorites",
@@ -46,12 +47,17 @@ class HostileScene {
         names_.push_back(ScopedDeviceName::DriveLetter(L'E', L"C:\\"));
         names_.push_back(ScopedDeviceName::DriveLetter(L'U', L"C:\\users"));
         names_.push_back(ScopedDeviceName::Server(L"kit-host", L"C:\\"));
+        // Letters whose root is a folder deep inside a protected one.
+        names_.push_back(ScopedDeviceName::DriveLetter(L'V', L"C:\\windows\\system32"));
+        names_.push_back(
+            ScopedDeviceName::DriveLetter(L'P', L"C:\\users\\kit-other-user\\AppData"));
         dotLink_ = std::make_unique<ScopedSymbolicLink>(L"\\\\?\\C:\\kit-dot-link.", L"C:\\windows");
     }
     ~HostileScene()
     {
         DeleteMachineTree(kListedProfileKey, KEY_WOW64_64KEY);
         RemoveTree(L"C:\\windows\\kit-inside");
+        RemoveTree(L"C:\\windows\\system32\\kit-inside");
         RemoveTree(L"C:\\users\\kit-other-user");
         RemoveTree(L"C:\\kit-profiles");
     }
@@ -146,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"PublicVideos", L"%PUBLIC%\\Videos\\Vantrelo.exe"},
         HostileCase{"AnotherUsersDocuments", L"C:\\users\\kit-other-user\\Documents\\Vantrelo.exe"},
         HostileCase{"ListedProfileOutsideTheProfilesFolder",
-                    L"C:\\kit-profiles\\kit-listed\\AppData\\Vantrelo.exe"}),
+                    L"C:\\kit-profiles\\kit-listed\\AppData\\Vantrelo.exe"},
+        HostileCase{"LetterForAFolderInsideTheWindowsFolder", L"V:\\kit-inside\\Vantrelo.exe"},
+        HostileCase{"LetterForAFolderOfAnotherUsersProfile", L"P:\\Roaming\\Vantrelo.exe"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -16,10 +16,11 @@ using QueryDirectoryCall = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVO
                                         PVOID, ULONG, FILE_INFORMATION_CLASS, BOOLEAN,
                                         PUNICODE_STRING, BOOLEAN);
 using SetSecurityCall = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+using RemoveByNameCall = BOOL(WINAPI*)(LPCWSTR);
 
 struct Watch {
     RemovalMoments moments;
-    std::unique_ptr<ScopedImportPatch> create, query, security;
+    std::unique_ptr<ScopedImportPatch> create, query, security, deleteFile, removeDirectory;
 };
 std::unique_ptr<Watch> g_watch;
 
@@ -72,6 +73,20 @@ BOOL WINAPI WatchedSetSecurity(HANDLE object, SECURITY_INFORMATION what,
     return written;
 }
 
+BOOL WINAPI WatchedDeleteFile(LPCWSTR path)
+{
+    if (g_watch->moments.removeByName)
+        g_watch->moments.removeByName(path);
+    return g_watch->deleteFile->original<RemoveByNameCall>()(path);
+}
+
+BOOL WINAPI WatchedRemoveDirectory(LPCWSTR path)
+{
+    if (g_watch->moments.removeByName)
+        g_watch->moments.removeByName(path);
+    return g_watch->removeDirectory->original<RemoveByNameCall>()(path);
+}
+
 } // namespace
 
 ScopedRemovalWatch::ScopedRemovalWatch(RemovalMoments moments)
@@ -86,6 +101,10 @@ ScopedRemovalWatch::ScopedRemovalWatch(RemovalMoments moments)
         "ntdll.dll", "NtQueryDirectoryFile", reinterpret_cast<void*>(&WatchedQueryDirectory));
     watch->security = std::make_unique<ScopedImportPatch>(
         "advapi32.dll", "SetKernelObjectSecurity", reinterpret_cast<void*>(&WatchedSetSecurity));
+    watch->deleteFile = std::make_unique<ScopedImportPatch>(
+        "kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(&WatchedDeleteFile));
+    watch->removeDirectory = std::make_unique<ScopedImportPatch>(
+        "kernel32.dll", "RemoveDirectoryW", reinterpret_cast<void*>(&WatchedRemoveDirectory));
     g_watch = std::move(watch);
 }
 

@@ -18,6 +18,8 @@ struct RemovalMoments {
     // Before and after an owner or DACL is written through a handle.
     std::function<void(HANDLE object, SECURITY_INFORMATION what)> security;
     std::function<void(HANDLE object, SECURITY_INFORMATION what, bool written)> secured;
+    // Before a file or folder is deleted by its whole path (DeleteFileW, RemoveDirectoryW).
+    std::function<void(const std::wstring& path)> removeByName;
 };
 
 // Watches for as long as it lives. One at a time.
