@@ -51,14 +51,14 @@ void RemoveEntry(HANDLE folder, const wchar_t* name, const wchar_t* path, const 
         return;
     if (entry.IsLink()) {
         // A junction or symbolic link goes as a link: it is not entered, and neither it
-        // nor what it leads to gets a new owner or DACL. Deleting a name does not follow a
-        // link, and the folder the name lies in is held.
-        entry.ClearReadOnly();
-        entry.Release();
-        if (entry.IsFolder())
-            RemoveDirectoryW(path);
-        else
-            DeleteFileW(path);
+        // nor what it leads to gets a new owner or DACL. It is deleted through a handle
+        // open on the link itself: once it is gone its folder may be empty, and a junction
+        // set on that folder in place would send a deletion by path elsewhere. A link
+        // that the system followed at its name is left alone.
+        if (entry.HoldsEntryItself()) {
+            entry.ClearReadOnly();
+            entry.Delete();
+        }
         return;
     }
     if (entry.HasOtherNames()) {

@@ -32,6 +32,7 @@ bool HeldEntry::Open(DWORD access, DWORD share)
     }
     // Read by name once the hold keeps the name in place.
     attributes_ = OwnAttributes(path_, facts_.attributes);
+    holdsEntryItself_ = attributes_ == facts_.attributes;
     access_ = access;
     return true;
 }

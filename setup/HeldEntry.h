@@ -39,6 +39,9 @@ class HeldEntry : public SecurityTarget {
     // Its attributes as the entry itself has them: of the link for a link.
     DWORD attributes() const { return attributes_; }
     bool IsLink() const { return (attributes_ & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+    // Whether the hold is open on the entry itself, a link as the link: false where the
+    // system followed a link at the name to what it leads to.
+    bool HoldsEntryItself() const { return holdsEntryItself_; }
     bool IsFolder() const { return (attributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     // A file that has further names (hard links), perhaps outside the tree.
     bool HasOtherNames() const { return !IsFolder() && facts_.names > 1; }
@@ -71,4 +74,5 @@ class HeldEntry : public SecurityTarget {
     UniqueHandle hold_;
     FileFacts facts_ = {};
     DWORD attributes_ = 0;
+    bool holdsEntryItself_ = true;
 };

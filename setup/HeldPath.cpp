@@ -1,5 +1,6 @@
 #include "HeldPath.h"
 
+#include <winternl.h>
 #include <wchar.h>
 
 #include <utility>
@@ -13,6 +14,35 @@ namespace {
 const DWORD kHoldAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 const DWORD kShareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 const size_t kRootLength = 3; // "X:\"
+
+// "\\?\Volume{GUID}\" and its terminator.
+const DWORD kVolumeNameCapacity = 50;
+
+const FILE_INFORMATION_CLASS kFileNameInformation = static_cast<FILE_INFORMATION_CLASS>(9);
+
+// The name of a handle's object below its volume's root, as FileNameInformation gives it.
+union NameInformation {
+    struct {
+        ULONG length; // in bytes
+        wchar_t name[1];
+    } name;
+    BYTE bytes[sizeof(ULONG) + kPathCapacity * sizeof(wchar_t)];
+};
+
+// Whether the folder that `root` holds, opened as the drive root `rootPath` ("X:\"), is the
+// root of a volume: a drive letter that names a folder (subst, DefineDosDeviceW, a mapped
+// share) has no volume of its own, and its root's name is that folder's.
+bool IsVolumeRoot(HANDLE root, const wchar_t* rootPath)
+{
+    wchar_t volume[kVolumeNameCapacity];
+    if (!GetVolumeNameForVolumeMountPointW(rootPath, volume, kVolumeNameCapacity))
+        return false;
+    NameInformation information;
+    IO_STATUS_BLOCK status;
+    return NT_SUCCESS(NtQueryInformationFile(root, &status, &information, sizeof(information),
+                                             kFileNameInformation)) &&
+           information.name.length == sizeof(wchar_t) && information.name.name[0] == L'\\';
+}
 
 } // namespace
 
@@ -50,6 +80,9 @@ HeldPath::Outcome HeldPath::Hold(const wchar_t* fullPath)
     wmemcpy(path, fullPath, length + 1);
     path[kRootLength] = L'\0';
     Outcome outcome = HoldNext(path, path);
+    // A letter that names a folder would hide the folders above it from the checks.
+    if (outcome == Outcome::Held && !IsVolumeRoot(folders_[0].get(), path))
+        return Outcome::Refused;
     path[kRootLength] = fullPath[kRootLength];
     for (size_t start = kRootLength; outcome == Outcome::Held;) {
         size_t end = start;
