@@ -5,6 +5,12 @@
 // that is held open, so no link above it, and no folder turned into a link on the way,
 // can send the work elsewhere.
 
+// A hold shares everything but deletion, so that nobody can delete or rename what it holds
+// (where it asks for a right that takes part in sharing); a handle for one change shares
+// everything, so that it hinders nobody.
+const DWORD kShareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // Opens the entry `name` (a single name, taken as it is) of the folder that `folder` holds,
 // for `access`, sharing `share`. A link at `name` itself is opened as the link, not
 // followed. Returns the handle, or INVALID_HANDLE_VALUE with the last error set.

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <wchar.h>
 
-#include "BoundedFormat.h"
 #include "EntryPath.h"
 #include "FolderListing.h"
 #include "HeldEntry.h"

@@ -15,8 +15,6 @@ const DWORD kDelete = DELETE | FILE_READ_ATTRIBUTES;
 const DWORD kListAndDelete = kList | kDelete;
 const DWORD kEverything = kListAndDelete | FILE_WRITE_ATTRIBUTES | WRITE_OWNER | WRITE_DAC;
 const DWORD kLook = FILE_READ_ATTRIBUTES;
-const DWORD kShareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
-const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 } // namespace
 

@@ -8,10 +8,10 @@
 // An entry of a held folder, held open while it is handled so that nobody can rename it,
 // delete it or put something else in its place meanwhile. The hold does not follow a link
 // at the entry, asks where it can for a right that takes part in sharing, and shares
-// everything but deletion. Every change is made through a handle that is opened anew by
-// the entry's name in its folder and used only if it still opens the entry that was held,
-// and no link: so neither a swap nor a folder turned into a link in place can send a
-// change elsewhere.
+// everything but deletion. Every change is made through the hold, or, where the hold may
+// not make it, through a handle opened anew by the entry's name in its folder and used only
+// if it opens the entry that was held, and no link where there was none: so neither a swap
+// nor a folder turned into a link in place can send a change elsewhere.
 class HeldEntry : public SecurityTarget {
   public:
     HeldEntry() = default;
@@ -30,12 +30,7 @@ class HeldEntry : public SecurityTarget {
     // unless it is held so already. False (and not held) when it cannot be listed or the
     // name no longer opens the folder that was held.
     bool MakeListable();
-    // Closes the hold; the entry can still be reopened as the one that was held.
-    void Release() { hold_.reset(); }
-
     HANDLE handle() const { return hold_.get(); }
-    // The name it has in its folder.
-    const wchar_t* name() const { return name_; }
     // Its attributes as the entry itself has them: of the link for a link.
     DWORD attributes() const { return attributes_; }
     bool IsLink() const { return (attributes_ & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }

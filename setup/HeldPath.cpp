@@ -12,7 +12,6 @@ namespace {
 // Listing is a right that takes part in sharing: while it is held, nobody can delete or
 // rename the folder.
 const DWORD kHoldAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-const DWORD kShareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 const size_t kRootLength = 3; // "X:\"
 
 // "\\?\Volume{GUID}\" and its terminator.
