@@ -11,13 +11,10 @@
 namespace {
 // Taking the functions' addresses keeps the imports in the program.
 void* volatile g_imports[] = {
-    reinterpret_cast<void*>(&RegCloseKey),     reinterpret_cast<void*>(&ShellExecuteW),
-    reinterpret_cast<void*>(&SHDeleteKeyW),    reinterpret_cast<void*>(&PeekMessageW),
+    reinterpret_cast<void*>(&RegCloseKey),    reinterpret_cast<void*>(&ShellExecuteW),
+    reinterpret_cast<void*>(&SHDeleteKeyW),   reinterpret_cast<void*>(&PeekMessageW),
     reinterpret_cast<void*>(&CoInitializeEx), reinterpret_cast<void*>(&SysFreeString),
     reinterpret_cast<void*>(&EnumProcesses)};
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
-{
-    return g_imports[0] == nullptr ? 1 : 0;
-}
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return g_imports[0] == nullptr ? 1 : 0; }

@@ -69,8 +69,7 @@ int wmain(int argc, wchar_t** argv)
         LARGE_INTEGER start, returned;
         QueryPerformanceCounter(&start);
         const long long endAt = start.QuadPart + life * frequency.QuadPart / 1000;
-        const std::wstring parameters =
-            std::to_wstring(endAt) + L" \"" + recordPath + L"\"";
+        const std::wstring parameters = std::to_wstring(endAt) + L" \"" + recordPath + L"\"";
         RunAndWait(folder.c_str(), child.c_str(), parameters.c_str());
         QueryPerformanceCounter(&returned);
 

@@ -92,8 +92,7 @@ int wmain(int argc, wchar_t** argv)
             const size_t index = (round % 2 == 0) ? step : count - 1 - step;
             const Sample sample = TimeOneStart(ForRound(commands[index], round));
             std::printf("start %u %u %lld %llu %lu\n", static_cast<unsigned>(index), round,
-                        sample.microseconds,
-                        static_cast<unsigned long long>(sample.peakWorkingSet),
+                        sample.microseconds, static_cast<unsigned long long>(sample.peakWorkingSet),
                         static_cast<unsigned long>(sample.exitCode));
             std::fflush(stdout);
         }

@@ -13,8 +13,8 @@
 long DeleteMachineSoftwareValue(const wchar_t* subkey, const wchar_t* name)
 {
     UniqueRegKey key;
-    const LONG opened =
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, KEY_SET_VALUE | kMachineSoftwareView, key.put());
+    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0,
+                                      KEY_SET_VALUE | kMachineSoftwareView, key.put());
     if (opened != ERROR_SUCCESS)
         return opened;
     return RegDeleteValueW(key.get(), name);

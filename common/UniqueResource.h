@@ -110,4 +110,3 @@ template <typename I> class ComPtr : public UniqueResource<ComInterfaceTraits<I>
     // For QueryInterface and CoCreateInstance, which fill in an interface through a void**.
     void** put_void() { return reinterpret_cast<void**>(this->put()); }
 };
-

@@ -43,6 +43,9 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
+// The message map macros open and close braces across macros, which a formatter cannot
+// follow; they keep the layout they are written in.
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                                                              \
   protected:                                                                               \
     static const AFX_MSGMAP* GetThisMessageMap();                                          \
@@ -66,6 +69,7 @@ struct AFX_MSGMAP {
     static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &entries[0]};  \
     return &messageMap;                                                                    \
     }
+// clang-format on
 
 class CCmdTarget : public CObject {
   public:

@@ -46,8 +46,7 @@ int DisableLogonStartup(const wchar_t* taskName)
 
     g_taskName = taskName;
     DWORD threadId = 0;
-    UniqueHandle worker(
-        CreateThread(nullptr, 0, DisableLogonStartupThread, nullptr, 0, &threadId));
+    UniqueHandle worker(CreateThread(nullptr, 0, DisableLogonStartupThread, nullptr, 0, &threadId));
     DWORD exitCode = 0;
     if (worker) {
         InterlockedExchangePointer(&g_workerHandle, worker.get());
@@ -85,8 +84,8 @@ DWORD WINAPI DisableLogonStartupThread(LPVOID)
         result = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
                                       RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
         if (FAILED(result) && result != RPC_E_TOO_LATE) {
-            LogonStartTrace(
-                L"<LogonStart> DisableLogonStartup - CoInitializeSecurity failed: %x", result);
+            LogonStartTrace(L"<LogonStart> DisableLogonStartup - CoInitializeSecurity failed: %x",
+                            result);
             CoUninitialize();
             return static_cast<DWORD>(result);
         }

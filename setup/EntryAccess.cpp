@@ -41,11 +41,9 @@ HANDLE OpenEntry(HANDLE folder, const wchar_t* name, DWORD access, DWORD share)
     InitializeObjectAttributes(&attributes, &entryName, OBJ_CASE_INSENSITIVE, folder, nullptr);
     IO_STATUS_BLOCK status;
     HANDLE entry = nullptr;
-    if (!Succeeded(NtCreateFile(&entry, access | SYNCHRONIZE, &attributes, &status, nullptr, 0,
-                                share, FILE_OPEN,
-                                kOpenReparsePoint | kOpenForBackupIntent |
-                                    FILE_SYNCHRONOUS_IO_NONALERT,
-                                nullptr, 0)))
+    if (!Succeeded(NtCreateFile(
+            &entry, access | SYNCHRONIZE, &attributes, &status, nullptr, 0, share, FILE_OPEN,
+            kOpenReparsePoint | kOpenForBackupIntent | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0)))
         return INVALID_HANDLE_VALUE;
     return entry;
 }

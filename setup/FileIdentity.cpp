@@ -19,8 +19,8 @@ bool ReadFileFacts(HANDLE handle, FileFacts& facts, FileFacts::Parts parts)
     IO_STATUS_BLOCK status;
     FILE_BASIC_INFORMATION basic;
     FILE_INTERNAL_INFORMATION internal;
-    if (!NT_SUCCESS(NtQueryInformationFile(handle, &status, &basic, sizeof(basic),
-                                           FileBasicInformation)) ||
+    if (!NT_SUCCESS(
+            NtQueryInformationFile(handle, &status, &basic, sizeof(basic), FileBasicInformation)) ||
         !NT_SUCCESS(NtQueryInformationFile(handle, &status, &internal, sizeof(internal),
                                            FileInternalInformation)))
         return false;
@@ -51,10 +51,9 @@ bool ReadFileIdentity(HANDLE handle, FileIdentity& identity)
 bool ReadFileIdentity(const wchar_t* path, FileIdentity& identity)
 {
     // Only the attributes are asked for, and everything is shared: nobody is hindered.
-    const UniqueHandle object(CreateFileW(path, FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
+    const UniqueHandle object(CreateFileW(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return object && ReadFileIdentity(object.get(), identity);
 }
 

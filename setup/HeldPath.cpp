@@ -47,12 +47,11 @@ bool IsVolumeRoot(HANDLE root, const wchar_t* rootPath)
 
 HeldPath::Outcome HeldPath::HoldNext(const wchar_t* name, const wchar_t* path)
 {
-    UniqueHandle folder(count_ == 0 ? CreateFileW(path, kHoldAccess, kShareAllButDelete, nullptr,
-                                                  OPEN_EXISTING,
-                                                  FILE_FLAG_BACKUP_SEMANTICS |
-                                                      FILE_FLAG_OPEN_REPARSE_POINT,
-                                                  nullptr)
-                                    : OpenEntry(parent(), name, kHoldAccess, kShareAllButDelete));
+    UniqueHandle folder(
+        count_ == 0
+            ? CreateFileW(path, kHoldAccess, kShareAllButDelete, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+            : OpenEntry(parent(), name, kHoldAccess, kShareAllButDelete));
     FileFacts facts;
     if (!folder || !ReadFileFacts(folder.get(), facts, FileFacts::kIndexAndAttributes) ||
         !(facts.attributes & FILE_ATTRIBUTE_DIRECTORY))

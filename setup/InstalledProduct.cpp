@@ -41,8 +41,8 @@ int FindInstalledProduct(CString& version, CString& keyPath)
         for (DWORD index = 0;; ++index) {
             DWORD nameSize = ARRAYSIZE(subkeyName);
             FILETIME lastWrite;
-            if (RegEnumKeyExW(parent.get(), index, subkeyName, &nameSize, nullptr, nullptr,
-                              nullptr, &lastWrite) != ERROR_SUCCESS)
+            if (RegEnumKeyExW(parent.get(), index, subkeyName, &nameSize, nullptr, nullptr, nullptr,
+                              &lastWrite) != ERROR_SUCCESS)
                 break;
 
             wchar_t entryPath[kPathCapacity];
@@ -51,8 +51,7 @@ int FindInstalledProduct(CString& version, CString& keyPath)
             // An entry that may not be read is passed over.
             UniqueRegKey entry;
             if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, entryPath, 0,
-                              KEY_QUERY_VALUE | kMachineSoftwareView,
-                              entry.put()) != ERROR_SUCCESS)
+                              KEY_QUERY_VALUE | kMachineSoftwareView, entry.put()) != ERROR_SUCCESS)
                 continue;
 
             wchar_t displayName[kDisplayNameBytes / sizeof(wchar_t) + 1] = {};

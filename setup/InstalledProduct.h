@@ -6,4 +6,3 @@
 // and version its "DisplayVersion" when that is a usable REG_SZ; otherwise keyPath is
 // left as it was. version is emptied first. Returns 1 when version is not empty, else 0.
 int FindInstalledProduct(CString& version, CString& keyPath);
-

@@ -98,8 +98,7 @@ int GrantAccess(const SecurityTarget& target, const wchar_t* accountName, DWORD 
     wchar_t domain[kLookupDomainCapacity];
     DWORD domainLength = ARRAYSIZE(domain);
     SID_NAME_USE use;
-    if (!LookupAccountNameW(nullptr, accountName, &account, &sidSize, domain, &domainLength,
-                            &use))
+    if (!LookupAccountNameW(nullptr, accountName, &account, &sidSize, domain, &domainLength, &use))
         return 0;
 
     // Room for exactly one entry: the ACL header (8 bytes), the entry's header and mask

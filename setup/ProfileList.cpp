@@ -42,8 +42,8 @@ bool VisitValue(HKEY key, const wchar_t* name, bool isProfilesFolder, ProfileFol
 bool VisitListedProfileFolders(ProfileFolderVisit visit, void* context)
 {
     UniqueRegKey list;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProfileListKey, 0, KEY_READ | kNativeView,
-                      list.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProfileListKey, 0, KEY_READ | kNativeView, list.put()) !=
+        ERROR_SUCCESS)
         return true;
     if (!VisitValue(list.get(), L"ProfilesDirectory", true, visit, context) ||
         !VisitValue(list.get(), L"Public", false, visit, context) ||
@@ -54,8 +54,8 @@ bool VisitListedProfileFolders(ProfileFolderVisit visit, void* context)
     wchar_t accountName[kKeyNameCapacity];
     for (DWORD index = 0;; ++index) {
         DWORD length = kKeyNameCapacity;
-        const LONG listed =
-            RegEnumKeyExW(list.get(), index, accountName, &length, nullptr, nullptr, nullptr, nullptr);
+        const LONG listed = RegEnumKeyExW(list.get(), index, accountName, &length, nullptr, nullptr,
+                                          nullptr, nullptr);
         // A name too long for a SID is no account of the list.
         if (listed == ERROR_MORE_DATA)
             continue;

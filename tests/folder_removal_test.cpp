@@ -85,8 +85,8 @@ TEST(RemoveFolder, RemovesWhatCanBeDeletedAndNeverGoesThroughALink)
         outsideBefore = Snapshot(outside);
         // Held open without delete sharing, as by another program.
         UniqueHandle holder(CreateFileW(held.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr));
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
         ASSERT_NE(INVALID_HANDLE_VALUE, holder.get());
 
         run = RemoveWithProbe(top);
@@ -116,8 +116,7 @@ TEST(RemoveFolder, RemovesWhatCanBeDeletedAndNeverGoesThroughALink)
     EXPECT_EQ(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, GetFileAttributesW(held.c_str()));
     const DescriptorView heldSecurity = ReadDescriptor(held);
     EXPECT_EQ(0u, heldSecurity.AllowedMask(kEveryone)) << heldSecurity.sddl;
-    EXPECT_EQ(FILE_ALL_ACCESS,
-              heldSecurity.AllowedMask(TokenUserSid()) & FILE_ALL_ACCESS)
+    EXPECT_EQ(FILE_ALL_ACCESS, heldSecurity.AllowedMask(TokenUserSid()) & FILE_ALL_ACCESS)
         << heldSecurity.sddl;
     // Its folders likewise.
     for (const wchar_t* folder : {L"", L"\\held", L"\\held\\inner"}) {
@@ -188,59 +187,59 @@ TEST_P(RemoveFolderPaths, AreRefusedWithOneTraceLineOrProcessed)
         RemoveTree(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ShortPaths, RemoveFolderPaths,
-    testing::Values(PathCase{L"", true, false}, PathCase{L"C", true, false},
-                    PathCase{L"C:", true, false}, PathCase{L"C:\\", true, false},
-                    // Four characters are enough.
-                    PathCase{L"C:\\a", false, true}));
+INSTANTIATE_TEST_SUITE_P(ShortPaths, RemoveFolderPaths,
+                         testing::Values(PathCase{L"", true, false}, PathCase{L"C", true, false},
+                                         PathCase{L"C:", true, false},
+                                         PathCase{L"C:\\", true, false},
+                                         // Four characters are enough.
+                                         PathCase{L"C:\\a", false, true}));
 
 INSTANTIATE_TEST_SUITE_P(
     SystemFolders, RemoveFolderPaths,
-    testing::Values(
-        PathCase{L"C:\\windows", true, false}, PathCase{L"c:\\WINDOWS\\", true, false},
-        PathCase{L"C:/Windows", true, false}, PathCase{L"C:\\kit-tests\\..\\windows", true, false},
-        PathCase{L"\\\\?\\C:\\windows", true, false},
-        PathCase{L"C:\\windows\\system32", true, false},
-        PathCase{L"C:\\windows\\syswow64", true, false},
-        PathCase{L"C:\\windows\\kit-inside", true, true},
-        PathCase{L"C:\\Program Files", true, false},
-        PathCase{L"C:\\Program Files (x86)\\", true, false},
-        PathCase{L"C:\\Program Files\\Common Files", true, false},
-        PathCase{L"C:\\Program Files (x86)\\Common Files", true, false},
-        PathCase{L"C:\\ProgramData", true, false}, PathCase{L"C:\\users", true, false},
-        PathCase{L"%USERPROFILE%", true, false},
-        PathCase{L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu", true, false},
-        PathCase{L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs", true, false},
-        PathCase{L"%APPDATA%\\Microsoft\\Windows\\Start Menu", true, false},
-        PathCase{L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\", true, false},
-        // Folders that hold one of them.
-        PathCase{L"C:\\ProgramData\\Microsoft", true, false},
-        PathCase{L"%USERPROFILE%\\AppData", true, false},
-        // Another user's profile.
-        PathCase{L"C:\\users\\kit-other-user", true, true}));
+    testing::Values(PathCase{L"C:\\windows", true, false}, PathCase{L"c:\\WINDOWS\\", true, false},
+                    PathCase{L"C:/Windows", true, false},
+                    PathCase{L"C:\\kit-tests\\..\\windows", true, false},
+                    PathCase{L"\\\\?\\C:\\windows", true, false},
+                    PathCase{L"C:\\windows\\system32", true, false},
+                    PathCase{L"C:\\windows\\syswow64", true, false},
+                    PathCase{L"C:\\windows\\kit-inside", true, true},
+                    PathCase{L"C:\\Program Files", true, false},
+                    PathCase{L"C:\\Program Files (x86)\\", true, false},
+                    PathCase{L"C:\\Program Files\\Common Files", true, false},
+                    PathCase{L"C:\\Program Files (x86)\\Common Files", true, false},
+                    PathCase{L"C:\\ProgramData", true, false}, PathCase{L"C:\\users", true, false},
+                    PathCase{L"%USERPROFILE%", true, false},
+                    PathCase{L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu", true, false},
+                    PathCase{L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs", true,
+                             false},
+                    PathCase{L"%APPDATA%\\Microsoft\\Windows\\Start Menu", true, false},
+                    PathCase{L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\", true, false},
+                    // Folders that hold one of them.
+                    PathCase{L"C:\\ProgramData\\Microsoft", true, false},
+                    PathCase{L"%USERPROFILE%\\AppData", true, false},
+                    // Another user's profile.
+                    PathCase{L"C:\\users\\kit-other-user", true, true}));
 
 // A path that is not fully qualified would be resolved against the current folder.
-INSTANTIATE_TEST_SUITE_P(
-    RelativePaths, RemoveFolderPaths,
-    testing::Values(PathCase{L"kit-tests\\relative", true, false},
-                    PathCase{L"C:kit-tests\\relative", true, false},
-                    PathCase{L"\\kit-tests\\relative", true, false}));
+INSTANTIATE_TEST_SUITE_P(RelativePaths, RemoveFolderPaths,
+                         testing::Values(PathCase{L"kit-tests\\relative", true, false},
+                                         PathCase{L"C:kit-tests\\relative", true, false},
+                                         PathCase{L"\\kit-tests\\relative", true, false}));
 
 // Spellings that path parsing reads otherwise than they look: no installation folder is
 // written that way.
-INSTANTIATE_TEST_SUITE_P(
-    UnusualSpellings, RemoveFolderPaths,
-    testing::Values(PathCase{L"\\\\?\\C:\\kit-tests\\literal", true, false},
-                    PathCase{L"\\\\.\\C:\\kit-tests\\device", true, false},
-                    PathCase{L"//?/C:/kit-tests/literal", true, false},
-                    // Opening it would sign in to whatever server it names.
-                    PathCase{L"\\\\kit-no-such-host\\share\\folder", true, false},
-                    PathCase{L"C:\\kit-tests\\stream:name", true, false},
-                    PathCase{L"C:\\windows::$INDEX_ALLOCATION", true, false},
-                    PathCase{L"C:\\kit-tests\\trailing dot.", true, false},
-                    PathCase{L"C:\\kit-tests\\trailing blank ", true, false},
-                    PathCase{L"C:\\kit-tests\\dot.\\inside", true, false}));
+INSTANTIATE_TEST_SUITE_P(UnusualSpellings, RemoveFolderPaths,
+                         testing::Values(PathCase{L"\\\\?\\C:\\kit-tests\\literal", true, false},
+                                         PathCase{L"\\\\.\\C:\\kit-tests\\device", true, false},
+                                         PathCase{L"//?/C:/kit-tests/literal", true, false},
+                                         // Opening it would sign in to whatever server it names.
+                                         PathCase{L"\\\\kit-no-such-host\\share\\folder", true,
+                                                  false},
+                                         PathCase{L"C:\\kit-tests\\stream:name", true, false},
+                                         PathCase{L"C:\\windows::$INDEX_ALLOCATION", true, false},
+                                         PathCase{L"C:\\kit-tests\\trailing dot.", true, false},
+                                         PathCase{L"C:\\kit-tests\\trailing blank ", true, false},
+                                         PathCase{L"C:\\kit-tests\\dot.\\inside", true, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     OrdinaryFolders, RemoveFolderPaths,
@@ -543,11 +542,12 @@ TEST_P(RemoveFolderTurns, NeverReachOutsideTheTree)
     EXPECT_EQ(std::vector<std::wstring>{}, changes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RemoveFolderTurns,
-    testing::Values(TurnCase{"NamedFolderBeforeListing", true},
-                    TurnCase{"InnerFolderBeforeOwnerChange", false}),
-    [](const testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveFolderTurns,
+                         testing::Values(TurnCase{"NamedFolderBeforeListing", true},
+                                         TurnCase{"InnerFolderBeforeOwnerChange", false}),
+                         [](const testing::TestParamInfo<TurnCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A link in the tree is deleted by its whole path once its hold is closed. Its folder is
 // still held, but holding stops neither the link's deletion by its owner nor, once the

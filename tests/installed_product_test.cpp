@@ -61,8 +61,8 @@ bool SetEveryoneAccess(HKEY key, bool denyQuery)
 LONG SetExactValue(HKEY key, const Value& value)
 {
     using SetValueKey = NTSTATUS(NTAPI*)(HANDLE, UNICODE_STRING*, ULONG, ULONG, void*, ULONG);
-    static const auto setValueKey = reinterpret_cast<SetValueKey>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetValueKey")));
+    static const auto setValueKey = reinterpret_cast<SetValueKey>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetValueKey")));
     std::wstring name = value.name;
     UNICODE_STRING unicodeName;
     unicodeName.Buffer = &name[0];
@@ -94,8 +94,8 @@ void RemoveEntry(const Entry& entry)
     const std::wstring path = kUninstall + L"\\" + entry.subkey;
     UniqueRegKey key;
     // Readers were denied: give access back first, so that the key can be deleted whole.
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC | ViewOf(entry),
-                      key.put()) == ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC | ViewOf(entry), key.put()) ==
+        ERROR_SUCCESS)
         SetEveryoneAccess(key.get(), false);
     key.reset();
     UniqueRegKey parent;
@@ -108,10 +108,10 @@ DWORD SubkeyCount(const std::wstring& path)
 {
     UniqueRegKey key;
     DWORD count = 0;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY,
-                      key.put()) != ERROR_SUCCESS ||
-        RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put()) !=
+            ERROR_SUCCESS ||
+        RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return 0xFFFFFFFF;
     return count;
 }
@@ -156,12 +156,14 @@ TEST_P(InstalledProductSearch, FindsTheFirstEntryOfTheProduct)
 }
 
 const std::wstring kProduct = L"Quorvin Vantrelo";
-const std::wstring k29 = L"2.0.4.0000000000000000000000a";          // 29 characters
-const std::wstring k30 = L"2.0.4.0000000000000000000000ab";         // 30 characters
-const std::wstring k99 = kProduct + std::wstring(99 - 16, L'\0');   // with nulls behind it
+const std::wstring k29 = L"2.0.4.0000000000000000000000a";        // 29 characters
+const std::wstring k30 = L"2.0.4.0000000000000000000000ab";       // 30 characters
+const std::wstring k99 = kProduct + std::wstring(99 - 16, L'\0'); // with nulls behind it
 const std::wstring k100 = kProduct + std::wstring(100 - 16, L'\0');
 const std::wstring k100Blanks = kProduct + std::wstring(100 - 16, L' '); // no null in it
 
+// One case a row, as the cases read best.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstalledProductSearch,
     testing::Values(
@@ -220,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{L"Kit A", {Name(kProduct), Version(L"2.0.4")}, Access::OtherView}}, 0, L"",
                    L""}),
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Puts the (empty) Uninstall key of the 32-bit view out of the way, and back again.
 class WithoutUninstallKey {

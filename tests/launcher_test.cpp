@@ -95,8 +95,7 @@ void ExpectRunKeysAfter(const RunKeys& before, TrayValue change, const std::wstr
 {
     KeyValues expected = before.programsView;
     if (change == TrayValue::Written)
-        expected.values[kRunValue] =
-            RegValue::Text(REG_SZ, L"\"" + folder + L"\\Vantrelo.exe\"");
+        expected.values[kRunValue] = RegValue::Text(REG_SZ, L"\"" + folder + L"\\Vantrelo.exe\"");
     else if (change == TrayValue::Deleted)
         expected.values.erase(kRunValue);
     const RunKeys after;
@@ -147,8 +146,7 @@ TEST_P(LauncherStart, StartsQuilletHiddenWithItsCommandLineAndTracesOnce)
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exitCode);
-    EXPECT_EQ(std::vector<std::wstring>{kTag + stage.quillet + L" " + handedOn + L"\n"},
-              run.lines);
+    EXPECT_EQ(std::vector<std::wstring>{kTag + stage.quillet + L" " + handedOn + L"\n"}, run.lines);
 
     ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(stage.log).size() >= 2; }, 20000));
     const std::vector<std::wstring> start = ReadLogLines(stage.log);
@@ -161,8 +159,7 @@ TEST_P(LauncherStart, StartsQuilletHiddenWithItsCommandLineAndTracesOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, LauncherStart,
-    testing::Values(StartCase{L"", L""},
-                    StartCase{L"   /start", L"/start"},
+    testing::Values(StartCase{L"", L""}, StartCase{L"   /start", L"/start"},
                     StartCase{L"\t /start  /tray  ", L"/start  /tray  "},
                     StartCase{L" \"C:\\a b\\c.txt\" \"\" x\"", L"\"C:\\a b\\c.txt\" \"\" x\""},
                     // Long enough to write the Run value on older Windows.
@@ -245,16 +242,16 @@ TEST_P(LauncherSwitch, WritesTheQuotedTrayPathOrDeletesTheValueByLength)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, LauncherSwitch,
-    testing::Values(SwitchCase{L"", true, false},                        // empty: delete
-                    SwitchCase{L"", false, false},                       // nothing to delete
-                    SwitchCase{L" 0123456789abcdef", true, false},       // 16: delete
-                    SwitchCase{L" 0123456789abcdefg", false, true},      // 17: write
-                    SwitchCase{L" 0123456789abcdefg", true, true},       // 17: replace
-                    SwitchCase{L" \t   0123456789abcdef", true, false},  // leading blanks: 16
-                    SwitchCase{L" 0123456789abcdef ", false, true},      // trailing blank: 17
-                    SwitchCase{L" 0123456789abcde ", true, false},       // trailing blank: 16
-                    SwitchCase{L" \"0123456789abcde\"", false, true},    // quotes count: 17
-                    SwitchCase{L" \"0123456789abcd\"", true, false}));   // quotes count: 16
+    testing::Values(SwitchCase{L"", true, false},                       // empty: delete
+                    SwitchCase{L"", false, false},                      // nothing to delete
+                    SwitchCase{L" 0123456789abcdef", true, false},      // 16: delete
+                    SwitchCase{L" 0123456789abcdefg", false, true},     // 17: write
+                    SwitchCase{L" 0123456789abcdefg", true, true},      // 17: replace
+                    SwitchCase{L" \t   0123456789abcdef", true, false}, // leading blanks: 16
+                    SwitchCase{L" 0123456789abcdef ", false, true},     // trailing blank: 17
+                    SwitchCase{L" 0123456789abcde ", true, false},      // trailing blank: 16
+                    SwitchCase{L" \"0123456789abcde\"", false, true},   // quotes count: 17
+                    SwitchCase{L" \"0123456789abcd\"", true, false}));  // quotes count: 16
 
 // Lets everybody have `granted` access to HKEY_LOCAL_MACHINE\<subkey> (32-bit view) and no
 // more, as a user without administrator rights finds the machine Run key; the key's own
@@ -319,12 +316,11 @@ TEST_P(LauncherLockedOut, RunKeyThatCannotBeOpenedChangesNothing)
 
 // Reading alone, or setting values without creating subkeys, is less than the Launcher
 // asks for.
-INSTANTIATE_TEST_SUITE_P(
-    Access, LauncherLockedOut,
-    testing::Values(LockCase{KEY_READ, L" 0123456789abcdefg"},
-                    LockCase{KEY_READ, L" 0123456789abcdef"},
-                    LockCase{KEY_READ | KEY_SET_VALUE, L" 0123456789abcdefg"},
-                    LockCase{KEY_READ | KEY_SET_VALUE, L" 0123456789abcdef"}));
+INSTANTIATE_TEST_SUITE_P(Access, LauncherLockedOut,
+                         testing::Values(LockCase{KEY_READ, L" 0123456789abcdefg"},
+                                         LockCase{KEY_READ, L" 0123456789abcdef"},
+                                         LockCase{KEY_READ | KEY_SET_VALUE, L" 0123456789abcdefg"},
+                                         LockCase{KEY_READ | KEY_SET_VALUE, L" 0123456789abcdef"}));
 
 // ---- Placements whose paths do not fit ----
 
@@ -390,9 +386,8 @@ void PrintTo(Route route, std::ostream* out)
     *out << (route == Route::Start ? "Start" : route == Route::Write ? "Write" : "Delete");
 }
 
-class LauncherPlacement
-    : public LauncherTest,
-      public testing::WithParamInterface<std::tuple<PlacementCase, Route>> {};
+class LauncherPlacement : public LauncherTest,
+                          public testing::WithParamInterface<std::tuple<PlacementCase, Route>> {};
 
 TEST_P(LauncherPlacement, ActsOnlyThroughPathsThatFitWhole)
 {
@@ -424,15 +419,14 @@ TEST_P(LauncherPlacement, ActsOnlyThroughPathsThatFitWhole)
     std::vector<std::vector<std::wstring>> expectedStarts(stage.quillets.size());
     if (acts && route == Route::Start) {
         ASSERT_EQ(quillet, stage.quillets.front());
-        ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(quillet + L".log").size() >= 2; },
-                              20000));
+        ASSERT_TRUE(WaitUntil([&] { return ReadLogLines(quillet + L".log").size() >= 2; }, 20000));
         expectedStarts.front() = {L"\"" + quillet + L"\"" + arguments, L"0"};
     }
     EXPECT_EQ(expectedStarts, stage.QuilletStarts());
 
     const TrayValue change = !acts || route == Route::Start ? TrayValue::Untouched
-                             : route == Route::Write      ? TrayValue::Written
-                                                          : TrayValue::Deleted;
+                             : route == Route::Write        ? TrayValue::Written
+                                                            : TrayValue::Deleted;
     ExpectRunKeysAfter(before, change, stage.folder);
 }
 
@@ -456,8 +450,9 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(Route::Start, Route::Write, Route::Delete)),
     [](const testing::TestParamInfo<std::tuple<PlacementCase, Route>>& info) {
         const Route route = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param).label) +
-               (route == Route::Start ? "Start" : route == Route::Write ? "Write" : "Delete");
+        return std::string(std::get<0>(info.param).label) + (route == Route::Start   ? "Start"
+                                                             : route == Route::Write ? "Write"
+                                                                                     : "Delete");
     });
 
 } // namespace

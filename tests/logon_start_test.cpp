@@ -62,13 +62,14 @@ TEST_P(LogonStartDeletion, DeletesOnlyTheNamedTaskAndReportsTheOutcome)
     EXPECT_TRUE(RootTaskExists(kNeighbour));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LogonStartDeletion,
-    testing::Values(
-        DeletionCase{"RegisteredTask", kTask, true, 0, false},
-        DeletionCase{"MissingTask", kTask, false, 0, false},
-        DeletionCase{"MissingFolderOnThePath", L"NoSuchFolder\\Vantrelo", true, 0, true}),
-    [](const testing::TestParamInfo<DeletionCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Cases, LogonStartDeletion,
+                         testing::Values(DeletionCase{"RegisteredTask", kTask, true, 0, false},
+                                         DeletionCase{"MissingTask", kTask, false, 0, false},
+                                         DeletionCase{"MissingFolderOnThePath",
+                                                      L"NoSuchFolder\\Vantrelo", true, 0, true}),
+                         [](const testing::TestParamInfo<DeletionCase>& info) {
+                             return info.param.label;
+                         });
 
 // An empty name is not refused: the worker runs and hands DeleteTask's failure back. Wine
 // refuses an empty name with E_ACCESSDENIED before it reaches the task store; that some
@@ -217,11 +218,12 @@ TEST_P(LogonStartCallerApartment, DoesNotChangeTheOutcome)
     EXPECT_TRUE(RootTaskExists(kNeighbour));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Apartments, LogonStartCallerApartment,
-    testing::Values(ApartmentCase{"SingleThreaded", COINIT_APARTMENTTHREADED},
-                    ApartmentCase{"MultiThreaded", COINIT_MULTITHREADED}),
-    [](const testing::TestParamInfo<ApartmentCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Apartments, LogonStartCallerApartment,
+                         testing::Values(ApartmentCase{"SingleThreaded", COINIT_APARTMENTTHREADED},
+                                         ApartmentCase{"MultiThreaded", COINIT_MULTITHREADED}),
+                         [](const testing::TestParamInfo<ApartmentCase>& info) {
+                             return info.param.label;
+                         });
 
 // The scheduler's answers that the real one cannot be made to give, from a fake behind
 // this program's CoCreateInstance.
@@ -282,14 +284,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the folder pointer tells whether there is a folder to work in.
         SchedulerCase{"NoFolderWithSuccessCode", Answers(S_OK, S_OK, false, S_OK), false,
                       E_POINTER},
-        SchedulerCase{"NoFolderWithFailureCode", Answers(S_OK, E_ACCESSDENIED, false, S_OK),
-                      false, E_ACCESSDENIED},
-        SchedulerCase{"FolderWithFailureCodeIsUsed", Answers(S_OK, E_FAIL, true, S_OK), true,
-                      S_OK},
+        SchedulerCase{"NoFolderWithFailureCode", Answers(S_OK, E_ACCESSDENIED, false, S_OK), false,
+                      E_ACCESSDENIED},
+        SchedulerCase{"FolderWithFailureCodeIsUsed", Answers(S_OK, E_FAIL, true, S_OK), true, S_OK},
         // A task that is not there is as good as deleted; one that stays is reported.
         SchedulerCase{"TaskNotFound", Answers(S_OK, S_OK, true, kFileNotFound), true, S_OK},
-        SchedulerCase{"FolderOnTheTaskPathNotFound", Answers(S_OK, S_OK, true, kPathNotFound),
-                      true, S_OK},
+        SchedulerCase{"FolderOnTheTaskPathNotFound", Answers(S_OK, S_OK, true, kPathNotFound), true,
+                      S_OK},
         SchedulerCase{"DeletionDenied", Answers(S_OK, S_OK, true, E_ACCESSDENIED), true,
                       E_ACCESSDENIED}),
     [](const testing::TestParamInfo<SchedulerCase>& info) { return info.param.label; });
@@ -346,11 +347,10 @@ TEST_P(LogonStartOs, RefusesBeforeVistaWithoutStartingAThread)
     EXPECT_EQ(GetParam().taskRemains, RootTaskExists(kTask));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, LogonStartOs,
-    testing::Values(OsCase{L"winxp", -1, L"worker threads started: 0", true},
-                    OsCase{L"win2003", -1, L"worker threads started: 0", true},
-                    OsCase{L"vista", 0, L"worker threads started: 1", false},
-                    OsCase{L"win10", 0, L"worker threads started: 1", false}));
+INSTANTIATE_TEST_SUITE_P(Versions, LogonStartOs,
+                         testing::Values(OsCase{L"winxp", -1, L"worker threads started: 0", true},
+                                         OsCase{L"win2003", -1, L"worker threads started: 0", true},
+                                         OsCase{L"vista", 0, L"worker threads started: 1", false},
+                                         OsCase{L"win10", 0, L"worker threads started: 1", false}));
 
 } // namespace

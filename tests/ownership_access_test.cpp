@@ -34,8 +34,7 @@ const wchar_t kMissingPath[] = L"C:\\kit-tests\\no such folder\\no such file.txt
 // GetFileSecurityW) takes one. It is created with a known owner, group and DACL.
 class ScopedPipe {
   public:
-    ScopedPipe(const std::wstring& name, const wchar_t* sddl)
-        : path_(L"\\\\.\\pipe\\kit-" + name)
+    ScopedPipe(const std::wstring& name, const wchar_t* sddl) : path_(L"\\\\.\\pipe\\kit-" + name)
     {
         UniqueLocalBlock<PSECURITY_DESCRIPTOR> descriptor;
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
@@ -86,7 +85,8 @@ TEST(TakeOwnership, MakesTheTokenUserTheOwnerAndLeavesGroupAndDaclAlone)
     EXPECT_EQ(TokenUserSid(), after.owner) << "the token's user, not its default owner";
     EXPECT_EQ(before.group, after.group);
     EXPECT_EQ(before.control, after.control);
-    EXPECT_EQ(before.sddl.substr(before.sddl.find(L"D:")), after.sddl.substr(after.sddl.find(L"D:")));
+    EXPECT_EQ(before.sddl.substr(before.sddl.find(L"D:")),
+              after.sddl.substr(after.sddl.find(L"D:")));
 }
 
 TEST(TakeOwnership, OnAFileReportsSuccessAndTheOwnerReadsAsTheTokenUser)
@@ -207,12 +207,12 @@ TEST_P(GrantAccessOnPipe, WritesExactlyOneAllowedEntryForTheAccountAndNothingEls
     EXPECT_EQ(before.group, after.group);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accounts, GrantAccessOnPipe,
-    testing::Values(GrantCase{L"Everyone", kEveryone, GENERIC_ALL},
-                    GrantCase{L"", L"", GENERIC_ALL},
-                    GrantCase{L"Administrators", kAdministrators, GENERIC_READ | GENERIC_EXECUTE},
-                    GrantCase{L"SYSTEM", kSystem, FILE_ALL_ACCESS}));
+INSTANTIATE_TEST_SUITE_P(Accounts, GrantAccessOnPipe,
+                         testing::Values(GrantCase{L"Everyone", kEveryone, GENERIC_ALL},
+                                         GrantCase{L"", L"", GENERIC_ALL},
+                                         GrantCase{L"Administrators", kAdministrators,
+                                                   GENERIC_READ | GENERIC_EXECUTE},
+                                         GrantCase{L"SYSTEM", kSystem, FILE_ALL_ACCESS}));
 
 TEST(GrantAccess, UnknownAccountReturnsZeroAndLeavesTheDaclAlone)
 {

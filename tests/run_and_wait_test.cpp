@@ -29,14 +29,14 @@ struct Script {
     int releaseAtWait = kNever; // the child is let go (and has ended) before this wait
     int postAtWait = kNever;    // `post` is queued for this thread before this wait
     Post post = Post::Nothing;
-    int failAtWait = kNever;    // this wait reports WAIT_FAILED (stands in for a broken wait)
-    bool dropProcess = false;   // the start gives no process handle (stands in for a shell
-                                // that hands the file to a running program)
-    bool fastForward = false;   // each wait asks the system for 0 ms, not what it was asked
+    int failAtWait = kNever;  // this wait reports WAIT_FAILED (stands in for a broken wait)
+    bool dropProcess = false; // the start gives no process handle (stands in for a shell
+                              // that hands the file to a running program)
+    bool fastForward = false; // each wait asks the system for 0 ms, not what it was asked
 
-    HANDLE release = nullptr;   // the event the child waits for
-    UniqueHandle child;         // our own handle of the child
-    HANDLE process = nullptr;   // the routine's handle of the child
+    HANDLE release = nullptr; // the event the child waits for
+    UniqueHandle child;       // our own handle of the child
+    HANDLE process = nullptr; // the routine's handle of the child
     int waits = 0;
     // One letter per step, in order:
     //   w  a wait of 100 ms that timed out     e  one that saw the child end
@@ -63,8 +63,8 @@ BOOL WINAPI WatchedShellExecuteEx(SHELLEXECUTEINFOW* start)
     const BOOL started = g_shellExecute->original<decltype(&ShellExecuteExW)>()(start);
     if (started && start->hProcess) {
         HANDLE copy = nullptr;
-        DuplicateHandle(GetCurrentProcess(), start->hProcess, GetCurrentProcess(), &copy, 0,
-                        FALSE, DUPLICATE_SAME_ACCESS);
+        DuplicateHandle(GetCurrentProcess(), start->hProcess, GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
         g_script->child.reset(copy);
         if (g_script->dropProcess) {
             g_close->original<decltype(&CloseHandle)>()(start->hProcess);
@@ -194,8 +194,8 @@ class RunAndWaitTest : public testing::Test {
         g_script = &script_;
         g_shellExecute = std::make_unique<ScopedImportPatch>(
             "shell32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&WatchedShellExecuteEx));
-        g_wait = std::make_unique<ScopedImportPatch>(
-            "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&WatchedWait));
+        g_wait = std::make_unique<ScopedImportPatch>("kernel32.dll", "WaitForSingleObject",
+                                                     reinterpret_cast<void*>(&WatchedWait));
         g_peek = std::make_unique<ScopedImportPatch>("user32.dll", "PeekMessageW",
                                                      reinterpret_cast<void*>(&WatchedPeek));
         g_terminate = std::make_unique<ScopedImportPatch>(
@@ -287,25 +287,24 @@ TEST_P(RunAndWaitCases, WaitsDrainsAndClosesStepByStep)
 // one, each wait asks the system for 0 ms (the child is still running, so it times out).
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunAndWaitCases,
-    testing::Values(
-        WaitCase{"EndsWithinTheFirstWait", 0, kNever, Post::Nothing, kNever, false, false, 1,
-                 "ec", 3},
-        WaitCase{"EndsDuringTheFirstFurtherWait", 1, kNever, Post::Nothing, kNever, false,
-                 false, 1, TimedOut(0) + "dec", 3},
-        WaitCase{"EndsDuringTheFifthFurtherWait", 5, kNever, Post::Nothing, kNever, false,
-                 false, 1, TimedOut(4) + "dec", 3},
-        WaitCase{"EndsDuringTheLastFurtherWait", 600, kNever, Post::Nothing, kNever, false,
-                 true, 1, TimedOut(599) + "dec", 3},
-        WaitCase{"MessagesQueuedDuringAWaitAreDispatchedBeforeTheNext", 3, 2, Post::Probes,
-                 kNever, false, false, 1, TimedOut(2) + "mpdec", 3},
-        WaitCase{"QuitQueuedDuringAWaitIsTakenAndGone", 2, 1, Post::Quit, kNever, false, false,
-                 1, TimedOut(1) + "qdec", 3},
-        WaitCase{"FailedFirstWaitEndsWaitingWithoutTerminating", kNever, kNever, Post::Nothing,
-                 0, false, false, 1, "fc", STILL_ACTIVE},
-        WaitCase{"FailedFurtherWaitEndsWaitingWithoutTerminating", kNever, kNever,
-                 Post::Nothing, 2, false, false, 1, TimedOut(1) + "dfc", STILL_ACTIVE},
-        WaitCase{"StartWithoutProcessHandleIsNotWaitedFor", kNever, kNever, Post::Nothing,
-                 kNever, true, false, 1, "", STILL_ACTIVE}),
+    testing::Values(WaitCase{"EndsWithinTheFirstWait", 0, kNever, Post::Nothing, kNever, false,
+                             false, 1, "ec", 3},
+                    WaitCase{"EndsDuringTheFirstFurtherWait", 1, kNever, Post::Nothing, kNever,
+                             false, false, 1, TimedOut(0) + "dec", 3},
+                    WaitCase{"EndsDuringTheFifthFurtherWait", 5, kNever, Post::Nothing, kNever,
+                             false, false, 1, TimedOut(4) + "dec", 3},
+                    WaitCase{"EndsDuringTheLastFurtherWait", 600, kNever, Post::Nothing, kNever,
+                             false, true, 1, TimedOut(599) + "dec", 3},
+                    WaitCase{"MessagesQueuedDuringAWaitAreDispatchedBeforeTheNext", 3, 2,
+                             Post::Probes, kNever, false, false, 1, TimedOut(2) + "mpdec", 3},
+                    WaitCase{"QuitQueuedDuringAWaitIsTakenAndGone", 2, 1, Post::Quit, kNever, false,
+                             false, 1, TimedOut(1) + "qdec", 3},
+                    WaitCase{"FailedFirstWaitEndsWaitingWithoutTerminating", kNever, kNever,
+                             Post::Nothing, 0, false, false, 1, "fc", STILL_ACTIVE},
+                    WaitCase{"FailedFurtherWaitEndsWaitingWithoutTerminating", kNever, kNever,
+                             Post::Nothing, 2, false, false, 1, TimedOut(1) + "dfc", STILL_ACTIVE},
+                    WaitCase{"StartWithoutProcessHandleIsNotWaitedFor", kNever, kNever,
+                             Post::Nothing, kNever, true, false, 1, "", STILL_ACTIVE}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 // The one case in real time: 601 waits of 100 ms, about a minute.

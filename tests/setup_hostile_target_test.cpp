@@ -32,13 +32,13 @@ class HostileScene {
     {
         for (const wchar_t* folder :
              {L"C:\\windows\\kit-inside", L"C:\\users\\kit-other-user\\Documents",
-              L"C:\\users\\kit-other-user\\AppData\\Roaming",
-              L"C:\\windows\\system32\\kit-inside", L"C:\\kit-profiles\\kit-listed\\AppData"})
+              L"C:\\users\\kit-other-user\\AppData\\Roaming", L"C:\\windows\\system32\\kit-inside",
+              L"C:\\kit-profiles\\kit-listed\\AppData"})
             MakeFolders(folder);
-        for (const wchar_t* known : {L"%USERPROFILE%\\Pictures", L"%USERPROFILE%\\Music",
-                                     L"%USERPROFILE%\\Videos", L"%USERPROFILE%\\Favorites",
-                                     L"%USERPROFILE%\\Downloads", L"%PUBLIC%\\Pictures",
-                                     L"%PUBLIC%\\Music", L"%PUBLIC%\\Videos"})
+        for (const wchar_t* known :
+             {L"%USERPROFILE%\\Pictures", L"%USERPROFILE%\\Music", L"%USERPROFILE%\\Videos",
+              L"%USERPROFILE%\\Favorites", L"%USERPROFILE%\\Downloads", L"%PUBLIC%\\Pictures",
+              L"%PUBLIC%\\Music", L"%PUBLIC%\\Videos"})
             MakeFolders(ExpandedPath(known));
         if (!SetMachineValue(kListedProfileKey, L"ProfileImagePath", REG_EXPAND_SZ,
                              L"%SystemDrive%\\kit-profiles\\kit-listed", KEY_WOW64_64KEY))
@@ -51,7 +51,8 @@ class HostileScene {
         names_.push_back(ScopedDeviceName::DriveLetter(L'V', L"C:\\windows\\system32"));
         names_.push_back(
             ScopedDeviceName::DriveLetter(L'P', L"C:\\users\\kit-other-user\\AppData"));
-        dotLink_ = std::make_unique<ScopedSymbolicLink>(L"\\\\?\\C:\\kit-dot-link.", L"C:\\windows");
+        dotLink_ =
+            std::make_unique<ScopedSymbolicLink>(L"\\\\?\\C:\\kit-dot-link.", L"C:\\windows");
     }
     ~HostileScene()
     {
@@ -140,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     L"\\\\kit-host\\windows\\kit-inside\\Vantrelo.exe"},
         HostileCase{"LiteralPathThroughALinkNamedWithADot",
                     L"\\\\?\\C:\\kit-dot-link.\\kit-inside\\Vantrelo.exe"},
-        HostileCase{"PathThroughALinkNamedWithADot", L"C:\\kit-dot-link.\\kit-inside\\Vantrelo.exe"},
+        HostileCase{"PathThroughALinkNamedWithADot",
+                    L"C:\\kit-dot-link.\\kit-inside\\Vantrelo.exe"},
         HostileCase{"StreamOfAFolder", L"C:\\windows\\kit-inside::$INDEX_ALLOCATION\\Vantrelo.exe"},
         HostileCase{"Pictures", L"%USERPROFILE%\\Pictures\\Vantrelo.exe"},
         HostileCase{"Music", L"%USERPROFILE%\\Music\\Vantrelo.exe"},

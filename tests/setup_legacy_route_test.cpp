@@ -46,10 +46,10 @@ bool TrayEnded(const LegacyCase& c)
 void ExpectTrace(const LegacyCase& c, const LegacyInstallation& install, const SetupStage& stage,
                  const std::vector<std::wstring>& lines)
 {
-    std::vector<std::wstring> expected = {
-        L"Start Kestrune\n", L"Need to remove previous version\n",
-        L"Remove InstallShield-based package",
-        L"szLnk = " + install.shortcutFolder() + L"\\Vantrelo.Lnk\n"};
+    std::vector<std::wstring> expected = {L"Start Kestrune\n", L"Need to remove previous version\n",
+                                          L"Remove InstallShield-based package",
+                                          L"szLnk = " + install.shortcutFolder() +
+                                              L"\\Vantrelo.Lnk\n"};
     if (c.options.shortcut != Shortcut::None)
         expected.push_back(L"szLnk after FindFirstFile = " + install.shortcutPath() + L"\n");
     size_t at = 0;
@@ -82,8 +82,8 @@ void ExpectTrace(const LegacyCase& c, const LegacyInstallation& install, const S
     }
     const std::vector<std::wstring> tail = {L"Install new version\n",
                                             L"Try to launch " + stage.package + L"\n"};
-    EXPECT_EQ(tail, std::vector<std::wstring>(lines.begin() + std::min(at, lines.size()),
-                                              lines.end()));
+    EXPECT_EQ(tail,
+              std::vector<std::wstring>(lines.begin() + std::min(at, lines.size()), lines.end()));
 }
 
 class SetupLegacyRoute : public testing::TestWithParam<LegacyCase> {};
@@ -163,31 +163,30 @@ LegacyInstallation::Options WithShortcut(Shortcut kind, const wchar_t* fileName 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetupLegacyRoute,
-    testing::Values(
-        LegacyCase{"Version19", Version(L"1.9"), nullptr, true, nullptr, true},
-        LegacyCase{"VersionV203", Version(L"V2.0.3"), nullptr, true, nullptr, true},
-        LegacyCase{"OlderWindowsDeletesRunValuesNotTheTask", Version(L"1.9"), L"winxp", true,
-                   nullptr, true},
-        LegacyCase{"SixtyFourBitTray", With64BitTray(), nullptr, true, nullptr, true},
-        LegacyCase{"NoShortcutDeletesOnlyTheEntry", WithShortcut(Shortcut::None), nullptr, false,
-                   nullptr, false},
-        LegacyCase{"ShortcutIsFoundByItsNameOnDisk", WithShortcut(Shortcut::ShellLink,
-                                                                  L"VANTRELO.LNK"),
-                   nullptr, true, nullptr, true},
-        LegacyCase{"DamagedShortcutIsDeletedButLeadsNowhere", WithShortcut(Shortcut::Damaged),
-                   nullptr, false, nullptr, false},
-        LegacyCase{"TargetWithoutFolder", WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
-                                                       "Vantrelo.exe"),
-                   nullptr, true, L"", false},
-        LegacyCase{"TargetInDriveRoot", WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
-                                                     "C:\\Vantrelo.exe"),
-                   nullptr, true, L"C:", false},
-        // Stored unexpanded, the folder is no full path: it is refused, not resolved
-        // against the current folder.
-        LegacyCase{"TargetWithEnvironmentReference",
-                   WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
-                                "%ProgramFiles%\\Quorvin\\Vantrelo\\Vantrelo.exe"),
-                   nullptr, true, L"%ProgramFiles%\\Quorvin\\Vantrelo", false}),
+    testing::Values(LegacyCase{"Version19", Version(L"1.9"), nullptr, true, nullptr, true},
+                    LegacyCase{"VersionV203", Version(L"V2.0.3"), nullptr, true, nullptr, true},
+                    LegacyCase{"OlderWindowsDeletesRunValuesNotTheTask", Version(L"1.9"), L"winxp",
+                               true, nullptr, true},
+                    LegacyCase{"SixtyFourBitTray", With64BitTray(), nullptr, true, nullptr, true},
+                    LegacyCase{"NoShortcutDeletesOnlyTheEntry", WithShortcut(Shortcut::None),
+                               nullptr, false, nullptr, false},
+                    LegacyCase{"ShortcutIsFoundByItsNameOnDisk",
+                               WithShortcut(Shortcut::ShellLink, L"VANTRELO.LNK"), nullptr, true,
+                               nullptr, true},
+                    LegacyCase{"DamagedShortcutIsDeletedButLeadsNowhere",
+                               WithShortcut(Shortcut::Damaged), nullptr, false, nullptr, false},
+                    LegacyCase{"TargetWithoutFolder",
+                               WithShortcut(Shortcut::Raw, L"Vantrelo.lnk", "Vantrelo.exe"),
+                               nullptr, true, L"", false},
+                    LegacyCase{"TargetInDriveRoot",
+                               WithShortcut(Shortcut::Raw, L"Vantrelo.lnk", "C:\\Vantrelo.exe"),
+                               nullptr, true, L"C:", false},
+                    // Stored unexpanded, the folder is no full path: it is refused, not resolved
+                    // against the current folder.
+                    LegacyCase{"TargetWithEnvironmentReference",
+                               WithShortcut(Shortcut::Raw, L"Vantrelo.lnk",
+                                            "%ProgramFiles%\\Quorvin\\Vantrelo\\Vantrelo.exe"),
+                               nullptr, true, L"%ProgramFiles%\\Quorvin\\Vantrelo", false}),
     [](const testing::TestParamInfo<LegacyCase>& info) { return std::string(info.param.name); });
 
 // Moves the all-users Programs folder to `folder` for as long as the object lives, in both
@@ -260,10 +259,12 @@ TEST(SetupLegacyRouteShortcutPath, ThatDoesNotFitCountsAsNoShortcut)
     const std::wstring cutPath =
         (install.shortcutFolder() + L"\\Vantrelo.Lnk").substr(0, MAX_PATH - 1);
     ASSERT_EQ(otherShortcut, cutPath);
-    const std::vector<std::wstring> expected = {
-        L"Start Kestrune\n", L"Need to remove previous version\n",
-        L"Remove InstallShield-based package", (L"szLnk = " + cutPath + L"\n").substr(0, 255 - 21),
-        L"Install new version\n", L"Try to launch " + stage.package + L"\n"};
+    const std::vector<std::wstring> expected = {L"Start Kestrune\n",
+                                                L"Need to remove previous version\n",
+                                                L"Remove InstallShield-based package",
+                                                (L"szLnk = " + cutPath + L"\n").substr(0, 255 - 21),
+                                                L"Install new version\n",
+                                                L"Try to launch " + stage.package + L"\n"};
     EXPECT_EQ(expected, KestruneLines(run));
 
     EXPECT_TRUE(PathExists(otherShortcut));

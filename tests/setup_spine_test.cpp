@@ -83,17 +83,16 @@ TEST_P(SetupCommandLine, IsHandedToThePackageUnchanged)
 
     EXPECT_EQ(0u, opened.run.exitCode);
     ASSERT_EQ(2u, opened.starts.size());
-    EXPECT_EQ(L"\"" + opened.recorder + L"\" /i \"" + stage.package + L"\" " +
-                  GetParam().handedOn,
+    EXPECT_EQ(L"\"" + opened.recorder + L"\" /i \"" + stage.package + L"\" " + GetParam().handedOn,
               opened.starts[0]);
     EXPECT_EQ(L"5", opened.starts[1]) << "opened with SW_SHOW";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetupCommandLine,
-    testing::Values(CommandLineCase{L"", L""},
-                    CommandLineCase{L"   /qn  TARGET=\"C:\\a b\"  ", L"/qn  TARGET=\"C:\\a b\"  "},
-                    CommandLineCase{L"\t/l*v \"x.log\"", L"/l*v \"x.log\""}));
+INSTANTIATE_TEST_SUITE_P(Cases, SetupCommandLine,
+                         testing::Values(CommandLineCase{L"", L""},
+                                         CommandLineCase{L"   /qn  TARGET=\"C:\\a b\"  ",
+                                                         L"/qn  TARGET=\"C:\\a b\"  "},
+                                         CommandLineCase{L"\t/l*v \"x.log\"", L"/l*v \"x.log\""}));
 
 TEST(SetupSpine, LongPackagePathCutsTheTraceLineButOpensTheWholePath)
 {
@@ -203,15 +202,15 @@ TEST_P(SetupModuleName, ThatFillsItsBufferOpensNoPackage)
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ((std::vector<std::wstring>{L"Start Kestrune\n", L"Install new version\n"}),
               KestruneLines(run));
-    EXPECT_EQ(std::vector<std::wstring>{}, ReadLogLines(log))
-        << "no package is opened";
+    EXPECT_EQ(std::vector<std::wstring>{}, ReadLogLines(log)) << "no package is opened";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, SetupModuleName,
-    testing::Values(ModuleNameCase{"NameThatFillsTheBuffer", 1024},
-                    ModuleNameCase{"NameCutInItsFolder", 1100}),
-    [](const testing::TestParamInfo<ModuleNameCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Lengths, SetupModuleName,
+                         testing::Values(ModuleNameCase{"NameThatFillsTheBuffer", 1024},
+                                         ModuleNameCase{"NameCutInItsFolder", 1100}),
+                         [](const testing::TestParamInfo<ModuleNameCase>& info) {
+                             return info.param.label;
+                         });
 
 struct OsCase {
     const wchar_t* wineVersion; // empty: the prefix's default (Windows 7)
@@ -233,8 +232,8 @@ TEST_P(OsTest, VistaOrLaterFollowsTheReportedMajorVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OsTest,
-                         testing::Values(OsCase{L"", 1}, OsCase{L"winxp", 0},
-                                         OsCase{L"winxp64", 0}, OsCase{L"win2003", 0},
-                                         OsCase{L"vista", 1}, OsCase{L"win10", 1}));
+                         testing::Values(OsCase{L"", 1}, OsCase{L"winxp", 0}, OsCase{L"winxp64", 0},
+                                         OsCase{L"win2003", 0}, OsCase{L"vista", 1},
+                                         OsCase{L"win10", 1}));
 
 } // namespace

@@ -54,14 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{L"2.0.5", {2, 0, 5}, 0}, VersionCase{L"1.9.99", {1, 9, 153}, 1},
                     VersionCase{L"2.0", {2, 0}, 1}, VersionCase{L"2", {2}, 1},
                     VersionCase{L"V2.0.3", {2, 0, 3}, 1}, VersionCase{L"v2.0.4", {2, 0, 4}, 0},
-                    VersionCase{L"VV2.0.5", {0, 0, 5}, 1},
-                    VersionCase{L"2.0.4.1", {2, 0, 4, 1}, 0},
+                    VersionCase{L"VV2.0.5", {0, 0, 5}, 1}, VersionCase{L"2.0.4.1", {2, 0, 4, 1}, 0},
                     VersionCase{L"2.0.10", {2, 0, 16}, 0}, VersionCase{L"2.0.A", {2, 0, 10}, 0},
-                    VersionCase{L"2.0.3b", {2, 0, 59}, 0},
-                    VersionCase{L"2.0.3 beta", {2, 0, 3}, 1}, VersionCase{L"2..3", {2, 3}, 0},
-                    VersionCase{L"02.00.04", {2, 0, 4}, 0}, VersionCase{L"0x2.0.4", {2, 0, 4}, 0},
-                    VersionCase{L"-1.0.0", {-1, 0, 0}, 1}, VersionCase{L"2,0,5", {2}, 1},
-                    VersionCase{L"x.y", {0, 0}, 1}, VersionCase{L"", {}, 1},
+                    VersionCase{L"2.0.3b", {2, 0, 59}, 0}, VersionCase{L"2.0.3 beta", {2, 0, 3}, 1},
+                    VersionCase{L"2..3", {2, 3}, 0}, VersionCase{L"02.00.04", {2, 0, 4}, 0},
+                    VersionCase{L"0x2.0.4", {2, 0, 4}, 0}, VersionCase{L"-1.0.0", {-1, 0, 0}, 1},
+                    VersionCase{L"2,0,5", {2}, 1}, VersionCase{L"x.y", {0, 0}, 1},
+                    VersionCase{L"", {}, 1},
                     VersionCase{L"2.0.4.0.0.0.0.0.0.7", {2, 0, 4, 0, 0, 0, 0, 0, 0}, 0},
                     VersionCase{nullptr, {}, 0}));
 
@@ -118,9 +117,8 @@ TEST(VersionText, ExtremePartsReadAsTheSignedLimits)
 // dots: the reference the version reader must never drift from.
 Parts ReferenceParts(const std::wstring& text)
 {
-    std::wstring copy = (!text.empty() && (text[0] == L'V' || text[0] == L'v'))
-                            ? text.substr(1)
-                            : text;
+    std::wstring copy =
+        (!text.empty() && (text[0] == L'V' || text[0] == L'v')) ? text.substr(1) : text;
     Parts parts(kVersionParts, 0);
     size_t count = 0;
     size_t start = 0;
@@ -143,11 +141,13 @@ Parts ReferenceParts(const std::wstring& text)
 // runs beyond the signed range, and a few characters from outside ASCII.
 std::wstring GeneratedText(std::mt19937& random)
 {
+    // clang-format off
     static const std::vector<std::wstring> pieces = {
         L"0", L"1", L"2", L"4", L"9", L"a", L"F", L"g", L"z", L".", L".", L".", L"..",
         L" ", L"\t", L"+", L"-", L"0x", L"0X", L"x", L"V", L"v", L",", L"7FFFFFFF",
         L"80000000", L"FFFFFFFFFFFF", L"00000000000001", L"\u00a0", L"\u3000", L"\uff11",
         L"\u0661", L"\u00e9"};
+    // clang-format on
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 14);
     std::wstring text;

@@ -59,8 +59,10 @@ std::wstring RunningTrayPrograms()
 int Show()
 {
     const std::wstring tray = RunningTrayPrograms();
-    printf("-- Tray program Vantrelo.exe running: %ls\n", tray.empty() ? L"no" : (L"PID" + tray).c_str());
-    printf("-- Scheduled task \\Vantrelo: %s\n", RootTaskExists(L"Vantrelo") ? "present" : "absent");
+    printf("-- Tray program Vantrelo.exe running: %ls\n",
+           tray.empty() ? L"no" : (L"PID" + tray).c_str());
+    printf("-- Scheduled task \\Vantrelo: %s\n",
+           RootTaskExists(L"Vantrelo") ? "present" : "absent");
     printf("-- Run values (32-bit view):");
     bool any = false;
     for (const wchar_t* name : LegacyInstallation::kRunValues) {

@@ -7,9 +7,7 @@
 // already keeps it; each success is balanced with one CoUninitialize.
 class ScopedComApartment {
   public:
-    explicit ScopedComApartment(DWORD model) : joined_(SUCCEEDED(CoInitializeEx(nullptr, model)))
-    {
-    }
+    explicit ScopedComApartment(DWORD model) : joined_(SUCCEEDED(CoInitializeEx(nullptr, model))) {}
     ~ScopedComApartment()
     {
         if (joined_)

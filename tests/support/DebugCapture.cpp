@@ -21,7 +21,8 @@ std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& inf
     if (info.fUnicode) {
         std::wstring text(units, L'\0');
         SIZE_T read = 0;
-        ReadProcessMemory(process, info.lpDebugStringData, &text[0], units * sizeof(wchar_t), &read);
+        ReadProcessMemory(process, info.lpDebugStringData, &text[0], units * sizeof(wchar_t),
+                          &read);
         text.resize(read / sizeof(wchar_t));
         const size_t end = text.find(L'\0');
         return end == std::wstring::npos ? text : text.substr(0, end);
@@ -35,7 +36,8 @@ std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& inf
         narrow.resize(end);
     if (narrow.empty())
         return std::wstring();
-    const int length = MultiByteToWideChar(CP_ACP, 0, narrow.data(), (int)narrow.size(), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, narrow.data(), (int)narrow.size(), nullptr, 0);
     std::wstring text(length, L'\0');
     MultiByteToWideChar(CP_ACP, 0, narrow.data(), (int)narrow.size(), &text[0], length);
     return text;
@@ -126,10 +128,9 @@ struct UserProcessInformation {
 };
 
 using CreateProcessParameters = NTSTATUS(NTAPI*)(RTL_USER_PROCESS_PARAMETERS**, UNICODE_STRING*,
-                                                 UNICODE_STRING*, UNICODE_STRING*,
-                                                 UNICODE_STRING*, void*, UNICODE_STRING*,
-                                                 UNICODE_STRING*, UNICODE_STRING*,
-                                                 UNICODE_STRING*, ULONG);
+                                                 UNICODE_STRING*, UNICODE_STRING*, UNICODE_STRING*,
+                                                 void*, UNICODE_STRING*, UNICODE_STRING*,
+                                                 UNICODE_STRING*, UNICODE_STRING*, ULONG);
 using DestroyProcessParameters = NTSTATUS(NTAPI*)(RTL_USER_PROCESS_PARAMETERS*);
 using CreateUserProcess = NTSTATUS(NTAPI*)(UNICODE_STRING*, ULONG, RTL_USER_PROCESS_PARAMETERS*,
                                            void*, void*, HANDLE, BOOLEAN, HANDLE, HANDLE,
@@ -193,9 +194,8 @@ CapturedRun RunCapturedAtLongPath(const std::wstring& exe, const std::wstring& a
     // The process is created with its first thread suspended.
     UserProcessInformation info = {};
     info.length = sizeof(info);
-    const NTSTATUS created = createProcess(&ntPath, OBJ_CASE_INSENSITIVE, parameters.get(),
-                                           nullptr, nullptr, nullptr, FALSE, nullptr, nullptr,
-                                           &info);
+    const NTSTATUS created = createProcess(&ntPath, OBJ_CASE_INSENSITIVE, parameters.get(), nullptr,
+                                           nullptr, nullptr, FALSE, nullptr, nullptr, &info);
     parameters.reset();
     if (created != 0)
         return run;

@@ -18,8 +18,8 @@ template <typename Interface> class NoDispatch : public Interface {
     {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override
     {
         return E_NOTIMPL;
     }
@@ -82,8 +82,8 @@ class FakeFolder : public NoDispatch<ITaskFolder> {
     {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE RegisterTaskDefinition(BSTR, ITaskDefinition*, LONG, VARIANT,
-                                                     VARIANT, TASK_LOGON_TYPE, VARIANT,
+    HRESULT STDMETHODCALLTYPE RegisterTaskDefinition(BSTR, ITaskDefinition*, LONG, VARIANT, VARIANT,
+                                                     TASK_LOGON_TYPE, VARIANT,
                                                      IRegisteredTask**) override
     {
         return E_NOTIMPL;
@@ -98,8 +98,7 @@ class FakeFolder : public NoDispatch<ITaskFolder> {
 
 class FakeService : public NoDispatch<ITaskService> {
   public:
-    FakeService(const FakeSchedulerAnswers& answers, FakeSchedulerCalls& calls,
-                FakeFolder& folder)
+    FakeService(const FakeSchedulerAnswers& answers, FakeSchedulerCalls& calls, FakeFolder& folder)
         : answers_(answers), calls_(calls), folder_(folder)
     {
     }

@@ -24,7 +24,7 @@ class LegacyInstallation {
         Shortcut shortcut = Shortcut::ShellLink;
         const wchar_t* shortcutFileName = L"Vantrelo.lnk";
         std::string rawTarget;
-        bool startTray = true; // the tray program running, started by this object
+        bool startTray = true;  // the tray program running, started by this object
         bool tray64Bit = false; // a 64-bit tray program, whichever build Setup is
     };
 

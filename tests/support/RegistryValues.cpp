@@ -38,7 +38,8 @@ RegValue RegValue::Text(DWORD type, const std::wstring& text)
 
 std::wstring RegValue::text() const
 {
-    std::wstring value(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+    std::wstring value(reinterpret_cast<const wchar_t*>(data.data()),
+                       data.size() / sizeof(wchar_t));
     const size_t end = value.find(L'\0');
     return end == std::wstring::npos ? value : value.substr(0, end);
 }
@@ -60,8 +61,8 @@ bool SetMachineString(const std::wstring& subkey, const std::wstring& name,
     return SetMachineValue(subkey, name, REG_SZ, text);
 }
 
-bool WriteMachineValue(const std::wstring& subkey, const std::wstring& name,
-                       const RegValue& value, REGSAM view)
+bool WriteMachineValue(const std::wstring& subkey, const std::wstring& name, const RegValue& value,
+                       REGSAM view)
 {
     UniqueRegKey key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view,
@@ -81,8 +82,8 @@ RegValue ReadMachineValue(const std::wstring& subkey, const std::wstring& name, 
         ERROR_SUCCESS)
         return value;
     value.data.resize(size);
-    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, value.data.data(),
-                         &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, value.data.data(), &size) !=
+        ERROR_SUCCESS)
         return value;
     value.exists = true;
     value.data.resize(size);
@@ -147,8 +148,7 @@ KeyValues ReadKeyValues(const std::wstring& subkey, REGSAM view, HKEY root)
     return key;
 }
 
-ScopedKeyValuesRestore::ScopedKeyValuesRestore(const std::wstring& subkey, REGSAM view,
-                                               HKEY root)
+ScopedKeyValuesRestore::ScopedKeyValuesRestore(const std::wstring& subkey, REGSAM view, HKEY root)
     : root_(root), subkey_(subkey), view_(view), saved_(ReadKeyValues(subkey, view, root))
 {
     if (!saved_.keyExists)

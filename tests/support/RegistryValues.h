@@ -25,8 +25,8 @@ bool SetMachineValue(const std::wstring& subkey, const std::wstring& name, DWORD
 bool SetMachineString(const std::wstring& subkey, const std::wstring& name,
                       const std::wstring& text);
 // Writes `value` as it stands, type and bytes; one that does not exist is deleted.
-bool WriteMachineValue(const std::wstring& subkey, const std::wstring& name,
-                       const RegValue& value, REGSAM view = KEY_WOW64_32KEY);
+bool WriteMachineValue(const std::wstring& subkey, const std::wstring& name, const RegValue& value,
+                       REGSAM view = KEY_WOW64_32KEY);
 
 RegValue ReadMachineValue(const std::wstring& subkey, const std::wstring& name,
                           REGSAM view = KEY_WOW64_32KEY);

@@ -11,10 +11,10 @@
 namespace {
 
 using CreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
-                                    PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
-using QueryDirectoryCall = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID, PIO_STATUS_BLOCK,
-                                        PVOID, ULONG, FILE_INFORMATION_CLASS, BOOLEAN,
-                                        PUNICODE_STRING, BOOLEAN);
+                                        PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using QueryDirectoryCall = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID,
+                                            PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS,
+                                            BOOLEAN, PUNICODE_STRING, BOOLEAN);
 using SetSecurityCall = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
 using RemoveByNameCall = BOOL(WINAPI*)(LPCWSTR);
 
@@ -36,8 +36,8 @@ NTSTATUS NTAPI WatchedCreateFile(PHANDLE handle, ACCESS_MASK access, POBJECT_ATT
             return static_cast<NTSTATUS>(0xC0000022L); // STATUS_ACCESS_DENIED
     }
     return g_watch->create->original<CreateFileCall>()(handle, access, object, status, size,
-                                                   attributes, share, disposition, options, ea,
-                                                   eaLength);
+                                                       attributes, share, disposition, options, ea,
+                                                       eaLength);
 }
 
 NTSTATUS NTAPI WatchedQueryDirectory(HANDLE folder, HANDLE event, PIO_APC_ROUTINE routine,
@@ -124,10 +124,9 @@ ObjectKey KeyOf(HANDLE object)
 
 ObjectKey KeyOf(const std::wstring& path)
 {
-    const UniqueHandle object(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
+    const UniqueHandle object(CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!object)
         throw std::runtime_error("cannot open a test object");
     return KeyOf(object.get());

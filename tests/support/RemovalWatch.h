@@ -39,8 +39,7 @@ struct ObjectKey {
     DWORD indexLow = 0;
     bool operator==(const ObjectKey& other) const
     {
-        return volume == other.volume && indexHigh == other.indexHigh &&
-               indexLow == other.indexLow;
+        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
     }
 };
 // Of what `path` names (throws std::runtime_error when it cannot be read), and of what

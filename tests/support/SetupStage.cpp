@@ -94,6 +94,8 @@ bool NewVersionInstalled()
 {
     return PathExists(kNewReadMe) &&
            ReadMachineValue(std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
-                                         L"\\Uninstall\\") + kNewProductCode,
-                            L"DisplayVersion").exists;
+                                         L"\\Uninstall\\") +
+                                kNewProductCode,
+                            L"DisplayVersion")
+               .exists;
 }

@@ -48,8 +48,8 @@ bool WriteRawShortcut(const std::wstring& path, const std::string& storedTarget)
     bytes.insert(bytes.end(), shellLinkClass, shellLinkClass + 16);
     Put32(bytes, 0x02 | 0x80);
     bytes.resize(bytes.size() + 4 + 24 + 4 + 4, 0); // attributes, three times, size, icon
-    Put32(bytes, 1);                                 // show command
-    bytes.resize(0x4C, 0);                           // hot key and reserved
+    Put32(bytes, 1);                                // show command
+    bytes.resize(0x4C, 0);                          // hot key and reserved
 
     // Link info: a local volume and the local base path.
     const size_t infoStart = bytes.size();

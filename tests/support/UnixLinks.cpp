@@ -21,8 +21,8 @@ void StartUnixProgram(const wchar_t* program, const std::wstring& arguments)
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
     std::wstring commandLine = std::wstring(program) + L" " + arguments;
-    if (!CreateProcessW((L"Z:\\bin\\" + std::wstring(program)).c_str(), &commandLine[0],
-                        nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessW((L"Z:\\bin\\" + std::wstring(program)).c_str(), &commandLine[0], nullptr,
+                        nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         throw std::runtime_error("cannot start a Linux program");
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);

@@ -7,8 +7,7 @@
 
 #include "UniqueResource.h"
 
-ScopedWindowsVersion::ScopedWindowsVersion(const std::wstring& exeName,
-                                           const std::wstring& version)
+ScopedWindowsVersion::ScopedWindowsVersion(const std::wstring& exeName, const std::wstring& version)
     : key_(L"Software\\Wine\\AppDefaults\\" + exeName)
 {
     UniqueRegKey key;
