@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "EntryAccess.h"
+#include "PathPrefixes.h"
 
 namespace {
 
 // Listing is a right that takes part in sharing: while it is held, nobody can delete or
 // rename the folder.
 const DWORD kHoldAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-const size_t kRootLength = 3; // "X:\"
 
 // "\\?\Volume{GUID}\" and its terminator.
 const DWORD kVolumeNameCapacity = 50;
@@ -69,20 +69,20 @@ HeldPath::Outcome HeldPath::HoldNext(const wchar_t* name, const wchar_t* path)
 HeldPath::Outcome HeldPath::Hold(const wchar_t* fullPath)
 {
     const size_t length = wcslen(fullPath);
-    if (length <= kRootLength || length >= kPathCapacity || fullPath[1] != L':' ||
-        fullPath[2] != L'\\')
+    const size_t rootLength = RootLength(fullPath); // 3: "X:\"
+    if (rootLength == 0 || length <= rootLength || length >= kPathCapacity)
         return Outcome::Missing;
     // "X:\a\b\c": the root "X:\" by its path, then "a" and "b" by name; "c" is the one named.
     wchar_t path[kPathCapacity];
     wmemcpy(names_, fullPath, length + 1);
     wmemcpy(path, fullPath, length + 1);
-    path[kRootLength] = L'\0';
+    path[rootLength] = L'\0';
     Outcome outcome = HoldNext(path, path);
     // A letter that names a folder would hide the folders above it from the checks.
     if (outcome == Outcome::Held && !IsVolumeRoot(folders_[0].get(), path))
         return Outcome::Refused;
-    path[kRootLength] = fullPath[kRootLength];
-    for (size_t start = kRootLength; outcome == Outcome::Held;) {
+    path[rootLength] = fullPath[rootLength];
+    for (size_t start = rootLength; outcome == Outcome::Held;) {
         size_t end = start;
         while (names_[end] != L'\0' && names_[end] != L'\\')
             ++end;
