@@ -78,6 +78,9 @@ struct RegKeyTraits : NullIsNone<HKEY> {
 struct SidTraits : NullIsNone<PSID> {
     static void close(PSID s) { FreeSid(s); }
 };
+struct ModuleTraits : NullIsNone<HMODULE> {
+    static void close(HMODULE m) { FreeLibrary(m); }
+};
 struct HeapBlockTraits : NullIsNone<void*> {
     static void close(void* p) { HeapFree(GetProcessHeap(), 0, p); }
 };
@@ -98,6 +101,8 @@ using UniqueRegKey = UniqueResource<RegKeyTraits>;
 // A SID made with AllocateAndInitializeSid.
 using UniqueSid = UniqueResource<SidTraits>;
 using UniqueHeapBlock = UniqueResource<HeapBlockTraits>;
+// A DLL loaded with LoadLibraryW.
+using UniqueModule = UniqueResource<ModuleTraits>;
 // A string made with SysAllocString.
 using UniqueBstr = UniqueResource<BstrTraits>;
 // A string that the system allocated with CoTaskMemAlloc (SHGetKnownFolderPath).

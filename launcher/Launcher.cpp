@@ -8,6 +8,7 @@
 #include <wchar.h>
 
 #include "BoundedFormat.h"
+#include "DllSearch.h"
 #include "OsVersion.h"
 #include "ProductNames.h"
 #include "RegistryView.h"
@@ -86,6 +87,10 @@ void SwitchTrayAtLogon(const wchar_t* folder, const wchar_t* commandLine)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR lpCmdLine, int)
 {
+    // Nothing the shell loads by name while it starts the sibling program may come from this
+    // program's folder or the current one.
+    RestrictDllSearch();
+
     // Nothing is started or switched from a folder that is not known whole.
     wchar_t folder[kLauncherPathCapacity] = {};
     if (!ReadOwnFolder(folder))

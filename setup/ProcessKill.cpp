@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "DllSearch.h"
 #include "KestruneTrace.h"
 #include "ProcessNameMatch.h"
 #include "UniqueResource.h"
@@ -18,6 +19,34 @@ const DWORD kProcessAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCE
 const wchar_t kUnknownName[] = L"<unknown>";
 
 using NameBuffer = wchar_t[kNameCapacity];
+
+// The process status functions, taken from the system folder's psapi.dll when they are
+// needed. Windows XP neither counts psapi.dll among its known DLLs nor loads it for one, so
+// an import of it would be looked for beside Setup.exe first, before any of Setup's code
+// could restrict the search.
+struct ProcessStatus {
+    UniqueModule dll;
+    decltype(&EnumProcesses) enumProcesses = nullptr;
+    decltype(&EnumProcessModules) enumProcessModules = nullptr;
+    decltype(&GetModuleBaseNameW) getModuleBaseName = nullptr;
+};
+
+template <typename Function> void Bind(HMODULE dll, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
+// False when the DLL or one of the functions is missing.
+bool LoadProcessStatus(ProcessStatus& status)
+{
+    status.dll = LoadSystemDll(L"psapi.dll");
+    if (!status.dll)
+        return false;
+    Bind(status.dll.get(), "EnumProcesses", status.enumProcesses);
+    Bind(status.dll.get(), "EnumProcessModules", status.enumProcessModules);
+    Bind(status.dll.get(), "GetModuleBaseNameW", status.getModuleBaseName);
+    return status.enumProcesses && status.enumProcessModules && status.getModuleBaseName;
+}
 
 // The list text, lower-cased, in a heap block of its own; none when the heap has no room.
 UniqueHeapBlock LowerCasedCopy(const wchar_t* text)
@@ -39,13 +68,13 @@ void SetUnknownName(NameBuffer& name)
 
 // The file name of the process's executable (its first module), cut to the buffer. The
 // buffer keeps "<unknown>" when the name cannot be read, so a name is never empty.
-void ReadExecutableName(HANDLE process, NameBuffer& name)
+void ReadExecutableName(const ProcessStatus& status, HANDLE process, NameBuffer& name)
 {
     HMODULE firstModule = nullptr;
     DWORD needed = 0;
-    if (!EnumProcessModules(process, &firstModule, sizeof(firstModule), &needed))
+    if (!status.enumProcessModules(process, &firstModule, sizeof(firstModule), &needed))
         return;
-    if (GetModuleBaseNameW(process, firstModule, name, kNameCapacity) == 0) {
+    if (status.getModuleBaseName(process, firstModule, name, kNameCapacity) == 0) {
         // A failed read may still have written to the buffer.
         SetUnknownName(name);
         return;
@@ -66,9 +95,13 @@ void KillProcesses(const wchar_t* list)
     const wchar_t* searchText = static_cast<const wchar_t*>(searchBlock.get());
     KestruneTrace(L"Input list of process to be killed: %s\n", searchText);
 
+    // Without the functions no process can be listed: as if the list could not be read.
+    ProcessStatus status;
+    if (!LoadProcessStatus(status))
+        return;
     DWORD ids[kMaxProcessIds] = {};
     DWORD bytesFilled = 0;
-    if (!EnumProcesses(ids, sizeof(ids), &bytesFilled))
+    if (!status.enumProcesses(ids, sizeof(ids), &bytesFilled))
         return;
     const DWORD idCount = bytesFilled / sizeof(DWORD); // whole IDs only
 
@@ -80,7 +113,7 @@ void KillProcesses(const wchar_t* list)
         const UniqueHandle process(OpenProcess(kProcessAccess, FALSE, ids[i]));
         if (!process)
             continue; // gone meanwhile, or not ours to end
-        ReadExecutableName(process.get(), name);
+        ReadExecutableName(status, process.get(), name);
         KestruneTrace(L"%s  (PID: %u)\n", name, ids[i]);
 
         LowerCaseAscii(name);

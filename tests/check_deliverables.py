@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks that the 32-bit deliverables are what they claim to be: PE32 for i386, GUI
 subsystem, Windows XP (5.01) as the minimum, terminal-server aware, the manifest and
-resources they need, imports from Windows' own DLLs only, none of which Windows XP lacks,
-and, by the link map beside each program, no test hook among the system's own code.
+resources they need, imports only of DLLs that Windows loads from its own folder alone
+(none of which Windows XP lacks), and, by the link map beside each program, no test hook
+among the system's own code.
 
     check_deliverables.py BUILD_DIR      (the i686 build tree)
 """
@@ -13,8 +14,18 @@ import sys
 
 import pefile
 
-SYSTEM_DLLS = {'kernel32.dll', 'user32.dll', 'advapi32.dll', 'shell32.dll', 'shlwapi.dll',
-               'ole32.dll', 'oleaut32.dll', 'psapi.dll', 'msvcrt.dll', 'ntdll.dll'}
+# A DLL that a program imports is looked for in the program's own folder first, before any
+# of its code can restrict the search, unless Windows counts it among its known DLLs, which
+# it loads from the system folder alone. The known DLLs of Windows 7 and later (the
+# KnownDLLs key) that the programs may import; ntdll.dll is in every process before the
+# program is, and is never looked for.
+KNOWN_DLLS = {'kernel32.dll', 'user32.dll', 'gdi32.dll', 'advapi32.dll', 'shell32.dll',
+              'shlwapi.dll', 'ole32.dll', 'oleaut32.dll', 'msvcrt.dll', 'psapi.dll',
+              'comdlg32.dll', 'imm32.dll', 'rpcrt4.dll', 'setupapi.dll', 'ws2_32.dll',
+              'ntdll.dll'}
+# Known on Windows 7 and later, but on Windows XP neither listed nor loaded for a listed
+# DLL: the programs take it from the system folder by full path when they need it.
+SEARCHED_ON_XP = {'psapi.dll'}
 
 # Functions that Windows XP's system DLLs do not export, but that a toolchain or a
 # careless call can pull in.
@@ -146,8 +157,10 @@ def check(path, name, wants):
         fail(name, 'not marked terminal-server aware')
     for imp in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', []):
         dll = imp.dll.decode().lower()
-        if dll not in SYSTEM_DLLS:
-            fail(name, f'imports {dll}, which is not a Windows system DLL')
+        if dll not in KNOWN_DLLS:
+            fail(name, f'imports {dll}, which Windows would look for beside the program first')
+        elif dll in SEARCHED_ON_XP:
+            fail(name, f'imports {dll}, which Windows XP would look for beside the program first')
         for sym in imp.imports:
             if sym.name and POST_XP.match(sym.name.decode()):
                 fail(name, f'imports {sym.name.decode()} from {dll}, which Windows XP lacks')
@@ -189,6 +202,12 @@ def check(path, name, wants):
             fail(name, 'fixed version flags, OS or type are not as they should be')
 
 
+def list_imports(path, name):
+    pe = pefile.PE(path)
+    dlls = sorted(imp.dll.decode().lower() for imp in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', []))
+    print(f'{name} imports: {", ".join(dlls)}')
+
+
 def main():
     build = sys.argv[1]
     checked = 0
@@ -198,6 +217,7 @@ def main():
         if not os.path.exists(path):
             fail(name, f'{path} was not built')
             continue
+        list_imports(path, name)
         check(path, name, wants)
         check_own_code(path, name)
         checked += 1

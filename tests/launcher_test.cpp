@@ -11,7 +11,7 @@
 #include "ScratchFiles.h"
 #include "UniqueResource.h"
 #include "Waiting.h"
-#include "WineWindowsVersion.h"
+#include "WineAppDefaults.h"
 
 #include <memory>
 #include <ostream>

@@ -14,7 +14,7 @@
 #include "ScheduledTasks.h"
 #include "ThreadWatch.h"
 #include "UniqueResource.h"
-#include "WineWindowsVersion.h"
+#include "WineAppDefaults.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "SetupStage.h"
 #include "Shortcut.h"
 #include "Waiting.h"
-#include "WineWindowsVersion.h"
+#include "WineAppDefaults.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ScratchFiles.h"
 #include "SetupStage.h"
 #include "Waiting.h"
-#include "WineWindowsVersion.h"
+#include "WineAppDefaults.h"
 
 #include <memory>
 

@@ -11,8 +11,9 @@
 bool ProgramsAre32Bit();
 std::wstring SetupExe();
 std::wstring LauncherExe();
-// A stand-in program of the same build, e.g. L"Recorder.exe". The 32-bit build has only
-// Recorder, Sleeper, OsProbe and TraceProbe.
+// A stand-in program of the same build, e.g. L"Recorder.exe", or its planted DLL,
+// L"PlantedDll.dll". The 32-bit build has only Recorder, Sleeper, OsProbe, TraceProbe,
+// UnrestrictedSetup and the DLL.
 std::wstring StandInExe(const wchar_t* name);
 // A stand-in program of the 64-bit build, whichever build the programs are.
 std::wstring StandIn64Exe(const wchar_t* name);

@@ -3,6 +3,7 @@
 #include <winternl.h>
 
 #include "ExtraOwners.h"
+#include "RemoteLoad.h"
 #include "UniqueResource.h"
 
 namespace {
@@ -12,6 +13,8 @@ namespace {
 const DWORD kWow64Breakpoint = 0x4000001F;
 // The exit code of a debuggee that the capture ended.
 const UINT kTerminatedExitCode = 0xDEAD;
+// A loaded DLL's file name, with the terminating null.
+const DWORD kLongestModulePath = MAX_PATH * 2;
 
 std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info)
 {
@@ -43,12 +46,71 @@ std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& inf
     return text;
 }
 
+std::wstring FileNameOf(HANDLE file)
+{
+    wchar_t name[kLongestModulePath];
+    const DWORD length = GetFinalPathNameByHandleW(file, name, kLongestModulePath, 0);
+    return length == 0 || length >= kLongestModulePath ? std::wstring() : std::wstring(name);
+}
+
+// A load that RunCapturedLoadingAt has the debuggee make, and the thread held meanwhile.
+class LineLoad {
+  public:
+    explicit LineLoad(const LoadAtLine* at) : at_(at) {}
+
+    void ModuleLoaded(ULONG_PTR base) { moduleBases_.push_back(base); }
+
+    // At a trace line of the thread `threadId`: starts the load if this is its line.
+    void AtLine(HANDLE process, DWORD threadId, const std::wstring& line)
+    {
+        if (!at_ || started_ || line.compare(0, at_->line.size(), at_->line) != 0)
+            return;
+        started_ = true;
+        const ULONG_PTR loadLibrary =
+            RemoteExport(process, moduleBases_, "kernel32.dll", "LoadLibraryW");
+        if (!loadLibrary)
+            return;
+        held_.reset(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+        if (!held_ || SuspendThread(held_.get()) == static_cast<DWORD>(-1))
+            return;
+        loader_ = StartRemoteLoad(process, loadLibrary, at_->dll);
+        if (!loader_)
+            Release();
+    }
+
+    // When a thread of the debuggee ends: the held thread goes on once the load has ended.
+    bool ThreadEnded(DWORD threadId)
+    {
+        if (!loader_ || GetThreadId(loader_.get()) != threadId)
+            return false;
+        loader_.reset();
+        Release();
+        return true;
+    }
+
+  private:
+    void Release()
+    {
+        if (held_)
+            ResumeThread(held_.get());
+        held_.reset();
+    }
+
+    const LoadAtLine* at_;
+    std::vector<ULONG_PTR> moduleBases_;
+    bool started_ = false;
+    UniqueHandle held_;
+    UniqueHandle loader_;
+};
+
 // Collects what the debuggee sends to the debugger output until it ends; a run longer than
-// `timeoutMs` is terminated.
-void FollowDebuggee(HANDLE process, DWORD timeoutMs, CapturedRun& run)
+// `timeoutMs` is terminated. With `at`, has it load a DLL at a trace line (RunCapturedLoadingAt).
+void FollowDebuggee(HANDLE process, DWORD timeoutMs, CapturedRun& run,
+                    const LoadAtLine* at = nullptr)
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     bool terminated = false;
+    LineLoad load(at);
     for (;;) {
         DEBUG_EVENT event = {};
         if (!WaitForDebugEvent(&event, 200)) {
@@ -68,10 +130,17 @@ void FollowDebuggee(HANDLE process, DWORD timeoutMs, CapturedRun& run)
         }
         case LOAD_DLL_DEBUG_EVENT: {
             const UniqueHandle image(event.u.LoadDll.hFile);
+            run.modules.push_back(image ? FileNameOf(image.get()) : std::wstring());
+            load.ModuleLoaded(reinterpret_cast<ULONG_PTR>(event.u.LoadDll.lpBaseOfDll));
             break;
         }
         case OUTPUT_DEBUG_STRING_EVENT:
             run.lines.push_back(ReadDebugString(process, event.u.DebugString));
+            load.AtLine(process, event.dwThreadId, run.lines.back());
+            break;
+        case EXIT_THREAD_DEBUG_EVENT:
+            if (load.ThreadEnded(event.dwThreadId))
+                run.loadedAtLine = true;
             break;
         case EXCEPTION_DEBUG_EVENT:
             if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT &&
@@ -94,8 +163,10 @@ void FollowDebuggee(HANDLE process, DWORD timeoutMs, CapturedRun& run)
 
 } // namespace
 
-CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& workingDirectory,
-                        DWORD timeoutMs)
+namespace {
+
+CapturedRun RunCapturedWith(const std::wstring& commandLine, const std::wstring& workingDirectory,
+                            DWORD timeoutMs, const LoadAtLine* at)
 {
     CapturedRun run;
     STARTUPINFOW startup = {};
@@ -112,8 +183,23 @@ CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& wor
     run.started = true;
     run.processId = info.dwProcessId;
 
-    FollowDebuggee(process.get(), timeoutMs, run);
+    FollowDebuggee(process.get(), timeoutMs, run, at);
     return run;
+}
+
+} // namespace
+
+CapturedRun RunCaptured(const std::wstring& commandLine, const std::wstring& workingDirectory,
+                        DWORD timeoutMs)
+{
+    return RunCapturedWith(commandLine, workingDirectory, timeoutMs, nullptr);
+}
+
+CapturedRun RunCapturedLoadingAt(const std::wstring& commandLine,
+                                 const std::wstring& workingDirectory, const LoadAtLine& at,
+                                 DWORD timeoutMs)
+{
+    return RunCapturedWith(commandLine, workingDirectory, timeoutMs, &at);
 }
 
 namespace {
