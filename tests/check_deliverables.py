@@ -16,13 +16,23 @@ import pefile
 
 # A DLL that a program imports is looked for in the program's own folder first, before any
 # of its code can restrict the search, unless Windows counts it among its known DLLs, which
-# it loads from the system folder alone. The known DLLs of Windows 7 and later (the
-# KnownDLLs key) that the programs may import; ntdll.dll is in every process before the
-# program is, and is never looked for.
-KNOWN_DLLS = {'kernel32.dll', 'user32.dll', 'gdi32.dll', 'advapi32.dll', 'shell32.dll',
-              'shlwapi.dll', 'ole32.dll', 'oleaut32.dll', 'msvcrt.dll', 'psapi.dll',
-              'comdlg32.dll', 'imm32.dll', 'rpcrt4.dll', 'setupapi.dll', 'ws2_32.dll',
-              'ntdll.dll'}
+# it loads from the system folder alone. The DLLs the programs may import, each a known DLL
+# of Windows 7 and later (the KnownDLLs key), with what holds for it on Windows XP. A DLL
+# that is not here has to be looked at for both before it is added.
+KNOWN_DLLS = {
+    'kernel32.dll': 'listed',
+    'user32.dll': 'listed',
+    'advapi32.dll': 'listed',
+    'shell32.dll': 'listed',
+    'ole32.dll': 'listed',
+    'oleaut32.dll': 'listed',
+    # Not listed on XP, but imported by listed DLLs (ole32, shell32), which XP serves
+    # their imports with from the system folder.
+    'msvcrt.dll': 'imported by listed DLLs',
+    'shlwapi.dll': 'imported by shell32.dll',
+    # In every process before the program is, and never looked for.
+    'ntdll.dll': 'loaded first',
+}
 # Known on Windows 7 and later, but on Windows XP neither listed nor loaded for a listed
 # DLL: the programs take it from the system folder by full path when they need it.
 SEARCHED_ON_XP = {'psapi.dll'}
@@ -157,10 +167,10 @@ def check(path, name, wants):
         fail(name, 'not marked terminal-server aware')
     for imp in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', []):
         dll = imp.dll.decode().lower()
-        if dll not in KNOWN_DLLS:
-            fail(name, f'imports {dll}, which Windows would look for beside the program first')
-        elif dll in SEARCHED_ON_XP:
+        if dll in SEARCHED_ON_XP:
             fail(name, f'imports {dll}, which Windows XP would look for beside the program first')
+        elif dll not in KNOWN_DLLS:
+            fail(name, f'imports {dll}, which is not among the known DLLs it may import')
         for sym in imp.imports:
             if sym.name and POST_XP.match(sym.name.decode()):
                 fail(name, f'imports {sym.name.decode()} from {dll}, which Windows XP lacks')

@@ -139,8 +139,12 @@ void FollowDebuggee(HANDLE process, DWORD timeoutMs, CapturedRun& run,
             load.AtLine(process, event.dwThreadId, run.lines.back());
             break;
         case EXIT_THREAD_DEBUG_EVENT:
-            if (load.ThreadEnded(event.dwThreadId))
+            if (load.ThreadEnded(event.dwThreadId)) {
                 run.loadedAtLine = true;
+                // The thread's exit code is what LoadLibraryW returned, cut to 32 bits; no
+                // DLL is placed where those are 0.
+                run.lineLoadFound = event.u.ExitThread.dwExitCode != 0;
+            }
             break;
         case EXCEPTION_DEBUG_EVENT:
             if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT &&

@@ -14,7 +14,8 @@ struct CapturedRun {
     // The file of each DLL it loaded, in order, as the system names it ("\\?\C:\...");
     // empty where the debugger was handed no file.
     std::vector<std::wstring> modules;
-    bool loadedAtLine = false; // RunCapturedLoadingAt: the load was made and ended
+    bool loadedAtLine = false;  // RunCapturedLoadingAt: the load was made and has ended,
+    bool lineLoadFound = false; // and LoadLibraryW returned a DLL
 };
 
 // What RunCapturedLoadingAt has the debuggee do.
