@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "BoundedFormat.h"
+#include "ModuleFunction.h"
 #include "PathCapacity.h"
 
 namespace {
@@ -12,10 +13,7 @@ using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCWSTR);
 
 template <typename Function> Function Kernel32Function(const char* name)
 {
-    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-    if (!kernel32)
-        return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(kernel32, name)));
+    return ModuleFunction<Function>(GetModuleHandleW(L"kernel32.dll"), name);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "DllSearch.h"
 #include "KestruneTrace.h"
+#include "ModuleFunction.h"
 #include "ProcessNameMatch.h"
 #include "UniqueResource.h"
 
@@ -31,20 +32,18 @@ struct ProcessStatus {
     decltype(&GetModuleBaseNameW) getModuleBaseName = nullptr;
 };
 
-template <typename Function> void Bind(HMODULE dll, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-}
-
 // False when the DLL or one of the functions is missing.
 bool LoadProcessStatus(ProcessStatus& status)
 {
     status.dll = LoadSystemDll(L"psapi.dll");
     if (!status.dll)
         return false;
-    Bind(status.dll.get(), "EnumProcesses", status.enumProcesses);
-    Bind(status.dll.get(), "EnumProcessModules", status.enumProcessModules);
-    Bind(status.dll.get(), "GetModuleBaseNameW", status.getModuleBaseName);
+    const HMODULE dll = status.dll.get();
+    status.enumProcesses = ModuleFunction<decltype(&EnumProcesses)>(dll, "EnumProcesses");
+    status.enumProcessModules =
+        ModuleFunction<decltype(&EnumProcessModules)>(dll, "EnumProcessModules");
+    status.getModuleBaseName =
+        ModuleFunction<decltype(&GetModuleBaseNameW)>(dll, "GetModuleBaseNameW");
     return status.enumProcesses && status.enumProcessModules && status.getModuleBaseName;
 }
 

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <wchar.h>
 
+#include "ModuleFunction.h"
 #include "PathCapacity.h"
 #include "PathPrefixes.h"
 #include "ProfileList.h"
@@ -97,9 +98,8 @@ bool ProtectWellKnownFolder(ProtectedIdentities& identities, int csidl, Identity
 
 bool ProtectKnownFolders(ProtectedIdentities& identities)
 {
-    const HMODULE shell = GetModuleHandleW(L"shell32.dll");
-    const auto getPath = reinterpret_cast<GetKnownFolderPath>(
-        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetKnownFolderPath")));
+    const auto getPath = ModuleFunction<GetKnownFolderPath>(GetModuleHandleW(L"shell32.dll"),
+                                                            "SHGetKnownFolderPath");
     if (!getPath)
         return true;
     for (const GUID* known : kKnownFolders) {

@@ -10,6 +10,7 @@
 
 #include "EveryoneDescriptor.h"
 #include "InstalledProduct.h"
+#include "ModuleFunction.h"
 #include "RegistryValues.h"
 #include "UniqueResource.h"
 
@@ -61,8 +62,8 @@ bool SetEveryoneAccess(HKEY key, bool denyQuery)
 LONG SetExactValue(HKEY key, const Value& value)
 {
     using SetValueKey = NTSTATUS(NTAPI*)(HANDLE, UNICODE_STRING*, ULONG, ULONG, void*, ULONG);
-    static const auto setValueKey = reinterpret_cast<SetValueKey>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetValueKey")));
+    static const auto setValueKey =
+        ModuleFunction<SetValueKey>(GetModuleHandleW(L"ntdll.dll"), "NtSetValueKey");
     std::wstring name = value.name;
     UNICODE_STRING unicodeName;
     unicodeName.Buffer = &name[0];

@@ -3,6 +3,7 @@
 #include <winternl.h>
 
 #include "ExtraOwners.h"
+#include "ModuleFunction.h"
 #include "RemoteLoad.h"
 #include "UniqueResource.h"
 
@@ -229,8 +230,7 @@ const ULONG kParametersNormalized = 1;
 
 template <typename F> F NtdllFunction(const char* name)
 {
-    return reinterpret_cast<F>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+    return ModuleFunction<F>(GetModuleHandleW(L"ntdll.dll"), name);
 }
 
 struct ProcessParametersTraits : NullIsNone<RTL_USER_PROCESS_PARAMETERS*> {

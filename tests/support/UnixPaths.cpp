@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "ModuleFunction.h"
 #include "UniqueResource.h"
 
 std::wstring WindowsPathOf(const std::string& unixPath)
@@ -22,8 +23,8 @@ std::wstring WindowsPathOf(const std::wstring& unixPath)
 std::wstring UnixPathOf(const std::wstring& path)
 {
     using ToUnix = char*(CDECL*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const auto toUnix =
+        ModuleFunction<ToUnix>(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
     if (!toUnix)
         throw std::runtime_error("not running under Wine");
     UniqueHeapBlock unixPath(toUnix(path.c_str()));
